@@ -1,0 +1,136 @@
+#include <map>
+
+#include "kadrocore/kadro.h"
+
+namespace kadro {
+
+struct Property::Cursor
+{
+    std::string path;
+    bool positioned = false;
+    std::int64_t loid = 0;
+};
+
+namespace {
+
+std::map<std::string, ExpressionHandler>& handlers()
+{
+    static std::map<std::string, ExpressionHandler> registered;
+    return registered;
+}
+
+const ExpressionHandler* findHandler(const std::string& expression)
+{
+    auto exact = handlers().find(expression);
+    if (exact != handlers().end())
+        return &exact->second;
+    auto separator = expression.find("::");
+    if (separator == std::string::npos)
+        return nullptr;
+    auto controller = handlers().find(expression.substr(0, separator) + "::*");
+    return controller == handlers().end() ? nullptr : &controller->second;
+}
+
+}  // namespace
+
+Property::Property() : context(std::make_shared<PropertyContext>()) {}
+Property::Property(const Property& other) = default;
+Property& Property::operator=(const Property& other) = default;
+Property::~Property() = default;
+
+Property Property::bound(String hierarchyPath)
+{
+    Property property;
+    property.cursor = std::make_shared<Cursor>();
+    property.cursor->path = hierarchyPath.str();
+    return property;
+}
+
+void Property::requireBound(const char* operation) const
+{
+    if (!cursor)
+        throw Exception((std::string("kadro::Property::") + operation + ": property is not bound").c_str());
+}
+
+String Property::hierarchyPath() const
+{
+    requireBound("hierarchyPath");
+    return String(cursor->path.c_str());
+}
+
+bool Property::positioned() const
+{
+    requireBound("positioned");
+    return cursor->positioned;
+}
+
+std::int64_t Property::instanceLoid() const
+{
+    requireBound("instanceLoid");
+    if (!cursor->positioned)
+        throw Exception("kadro::Property::instanceLoid: property stands on no instance");
+    return cursor->loid;
+}
+
+Property Property::cursorCopy() const
+{
+    requireBound("cursorCopy");
+    Property copy;
+    copy.cursor = std::make_shared<Cursor>(*cursor);
+    *copy.context = *context;
+    return copy;
+}
+
+PropertyContext& Property::propertyContext()
+{
+    return *context;
+}
+
+Property Property::executeExpression(String expression)
+{
+    requireBound("executeExpression");
+    const ExpressionHandler* handler = findHandler(expression.str());
+    if (!handler)
+        throw Exception(("kadro: unknown expression " + expression.str()).c_str());
+    ExpressionHandler call = *handler;  // a handler may register others while it runs
+    Property result;
+    result.result = Value(call(*this, expression));
+    return result;
+}
+
+Value& Property::value()
+{
+    return result;
+}
+
+void Property::setHierarchyPath(String path)
+{
+    requireBound("setHierarchyPath");
+    cursor->path = path.str();
+}
+
+void Property::setInstance(std::int64_t loid)
+{
+    requireBound("setInstance");
+    cursor->positioned = true;
+    cursor->loid = loid;
+}
+
+void Property::clearInstance()
+{
+    requireBound("clearInstance");
+    cursor->positioned = false;
+    cursor->loid = 0;
+}
+
+void Property::registerHandler(const String& pattern, ExpressionHandler handler)
+{
+    handlers()[pattern.str()] = std::move(handler);
+}
+
+void Property::clearHandlers()
+{
+    handlers().clear();
+}
+
+}  // namespace kadro
