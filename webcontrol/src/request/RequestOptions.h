@@ -1,0 +1,12 @@
+// The per-control request options that the script sets.
+#pragma once
+
+#include <QString>
+
+namespace fmxrequest {
+
+// Splits a header option "Name: value" at its first ": ". False when there is none or the name
+// before it is empty.
+bool splitHeaderOption(const QString& text, QString& name, QString& value);
+
+}  // namespace fmxrequest
