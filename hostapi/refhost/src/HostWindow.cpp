@@ -23,8 +23,8 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent)
         makeBar(QStringLiteral("collect_buttons"), {{tr("New"), SIGNAL(newDocumentRequested())}}));
     barRow->addWidget(
         makeBar(QStringLiteral("manage_buttons"), {{tr("Refresh"), SIGNAL(refreshRequested())}}));
-    barRow->addWidget(makeBar(QStringLiteral("publish_buttons"),
-                              {{tr("About"), SIGNAL(aboutRequested())}}));
+    barRow->addWidget(
+        makeBar(QStringLiteral("publish_buttons"), {{tr("About"), SIGNAL(aboutRequested())}}));
     barRow->addWidget(makeBar(QStringLiteral("write_buttons"),
                               {{tr("Greet the page"), SIGNAL(greetingRequested())}}));
     barRow->addStretch(1);
