@@ -9,6 +9,54 @@
 #include <QWebPage>
 #include <QWebView>
 
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{';
+    for (int i = 0; i < texts.size(); ++i) {
+        *out << (i ? ", " : " ");
+        PrintTo(texts[i], out);
+    }
+    *out << " }";
+}
+
+void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
+
+namespace {
+
+QStringList capturedMessages;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    capturedMessages << message;
+}
+
+}  // namespace
+
+MessageCapture::MessageCapture()
+{
+    capturedMessages.clear();
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList MessageCapture::messages() const
+{
+    return capturedMessages;
+}
+
 void ControlFixture::SetUp()
 {
     ASSERT_TRUE(dataRoot.isValid());
@@ -48,7 +96,7 @@ QByteArray ControlFixture::recordingPage(const QByteArray& body)
                "  fmx.ajaxError.connect(record('error'));\n"
                "  fmx.ajaxSuccess.connect(record('success'));\n"
                "  fmx.controlMessage.connect(record('message'));\n"
-               "  fmx.resetData.connect(record('reset'));\n"
+               "  fmx.resetData.connect(function() { log.push('reset'); });\n"
                "}\n"
                "</script></head><body>") +
            body + QByteArrayLiteral("</body></html>");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@
 #include "kadroform/UserControl.h"
 
 class QWebFrame;
+
+// Readable failure messages for Qt texts.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QStringList& texts, std::ostream* out);
+void PrintTo(const QByteArray& bytes, std::ostream* out);
+
+// Collects the debug messages written while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    QStringList messages() const;
+    bool contains(const QString& message) const { return messages().contains(message); }
+};
 
 class ControlFixture : public ::testing::Test
 {
