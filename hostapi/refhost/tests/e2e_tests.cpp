@@ -82,10 +82,7 @@ protected:
 
     Outcome runLauncher(const QProcessEnvironment& env)
     {
-        if (QFile::exists(prefix + QStringLiteral("/tavesk")))
-            return run(prefix + QStringLiteral("/tavesk"), {}, env);
-        return run(prefix + QStringLiteral("/bin/tavesk"), {QStringLiteral("startup.ini")}, env,
-                   prefix + QStringLiteral("/bin"));
+        return run(prefix + QStringLiteral("/tavesk"), {}, env);
     }
 
     // Every named check passed and none failed; the run ended by quitting.
