@@ -78,6 +78,22 @@ TEST_F(FramixFindZoomTest, FindKeysReachTheScriptAsSignals)
     EXPECT_EQ(finds(), QStringList({"find", "next", "next", "prev"}));
 }
 
+TEST_F(FramixFindZoomTest, KeysOfTheViewReachTheScriptAndTheZoom)
+{
+    form->show();
+    view()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    for (const auto key : {QKeySequence::Find, QKeySequence::FindNext, QKeySequence::FindPrevious})
+        QTest::keySequence(view(), QKeySequence(key));
+    EXPECT_EQ(finds(), QStringList({"find", "next", "prev"}));
+
+    QTest::keySequence(view(), QKeySequence(QKeySequence::ZoomIn));
+    EXPECT_NEAR(view()->zoomFactor(), 1.1, 1e-6);
+    QTest::keySequence(view(), QKeySequence(QStringLiteral("Ctrl+0")));
+    EXPECT_EQ(view()->zoomFactor(), 1.0);
+}
+
 TEST_F(FramixFindZoomTest, HighlightingReplacesEarlierHighlights)
 {
     view()->resize(600, 300);
