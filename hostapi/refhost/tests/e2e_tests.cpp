@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -46,6 +47,9 @@ protected:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.remove(QStringLiteral("TAVESK_HOST_SCREENSHOT"));
+        // Windows of other tests on a shared display could take the focus, and with it the
+        // active window that full screen acts on; an offscreen display belongs to the host alone.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     }
 
@@ -107,10 +111,14 @@ protected:
 TEST_F(ProductTest, HostRequestsTravelThroughTheControlToTheDatabase)
 {
     writeSettings("[host]\npage=e2e/road.html\nexit_after=50000\n[options]\nISO_Language=de\n");
-    const Outcome outcome = runLauncher(environment());
-    expectPassed(outcome, {"language", "get-reaches-host", "post-form-data", "host-exception-reply",
-                           "host-exception-not-yet-signalled", "host-exception-signalled",
-                           "seeded-documents", "document-saved-and-read"});
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("AUTO_BACKUP"), QStringLiteral("NO"));
+    env.insert(QStringLiteral("E2E_DATA_FOLDER"), QFileInfo(databaseFile()).absolutePath());
+    const Outcome outcome = runLauncher(env);
+    expectPassed(outcome,
+                 {"language", "launcher-environment", "data-folder", "get-reaches-host",
+                  "post-form-data", "host-exception-reply", "host-exception-not-yet-signalled",
+                  "host-exception-signalled", "seeded-documents", "document-saved-and-read"});
 
     // The page's document went into the host's database file, in its data folder.
     ASSERT_TRUE(QFile::exists(databaseFile()));
