@@ -138,8 +138,9 @@ TEST_F(DebugFileTest, RefusesWhatIsNotAPlainFile)
 {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_EQ(::mkdir(native(path("folder")).constData(), 0700), 0);
-    // Nobody reads this FIFO: opening it for writing must not block.
+    // Nobody reads this FIFO: opening it for writing must not block (the alarm ends a hang).
     ASSERT_EQ(::mkfifo(native(path("fifo")).constData(), 0600), 0);
+    ::alarm(20);
     const QString cases[] = {
         path("folder"),
         path("fifo"),
@@ -151,6 +152,7 @@ TEST_F(DebugFileTest, RefusesWhatIsNotAPlainFile)
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(writeDebugFile(file, "payload", DebugFileMode::Replace));
     }
+    ::alarm(0);
     EXPECT_FALSE(QFile::exists(path("zero")));
 }
 
