@@ -1,0 +1,2 @@
+#include <arborn/arborn.h>
+#include <gtest/gtest.h>

@@ -1,0 +1,22 @@
+#include "ZoomSteps.h"
+
+namespace desktop {
+namespace {
+
+// Repeated tenths are not exact in binary; a step landing within this of the minimum still counts.
+constexpr double tolerance = 1e-9;
+
+}  // namespace
+
+double zoomedIn(double factor)
+{
+    return factor + zoomStep;
+}
+
+double zoomedOut(double factor)
+{
+    const double smaller = factor - zoomStep;
+    return smaller < minimumZoom - tolerance ? factor : smaller;
+}
+
+}  // namespace desktop
