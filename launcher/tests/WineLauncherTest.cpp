@@ -90,9 +90,9 @@ struct WineCase
 TEST_F(WineLauncher, StartsThePlannedChild)
 {
     const WineCase cases[] = {
-        {"defaults, German from LANG",
+        {"defaults, German from LANG, inherited AUTO_BACKUP replaced",
          {},
-         {},
+         {{"AUTO_BACKUP", "NO"}},
          "bin\\tavesk.exe",
          "tavesk.exe startup.ini",
          "bin",
