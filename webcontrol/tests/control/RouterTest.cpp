@@ -39,18 +39,8 @@ protected:
     QString ajax(const QString& method, const QString& url, const QString& data = QString())
     {
         return js(QStringLiteral("fmx.ajax(%1, %2, %3, 'json')")
-                      .arg(quoted(method), quoted(url), quoted(data)))
+                      .arg(jsString(method), jsString(url), jsString(data)))
             .toString();
-    }
-
-    static QString quoted(const QString& text)
-    {
-        QString escaped = text;
-        escaped.replace('\\', "\\\\")
-            .replace('\'', "\\'")
-            .replace('\n', "\\n")
-            .replace('\r', "\\r");
-        return QLatin1Char('\'') + escaped + QLatin1Char('\'');
     }
 
     std::vector<std::string> evaluated;
@@ -326,9 +316,10 @@ TEST_F(Router, OptionsAcceptKnownNamesAndRefuseBadHeaders)
         {"anything", "x", "{}"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(js(QStringLiteral("fmx.ajaxOption(%1, %2)").arg(quoted(c.name), quoted(c.value)))
-                      .toString(),
-                  c.reply)
+        EXPECT_EQ(
+            js(QStringLiteral("fmx.ajaxOption(%1, %2)").arg(jsString(c.name), jsString(c.value)))
+                .toString(),
+            c.reply)
             << c.name << ' ' << c.value;
     }
 }
