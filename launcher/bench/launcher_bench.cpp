@@ -73,6 +73,7 @@ long long readStamp(const fs::path& file)
 
 struct Summary
 {
+    double minimum;
     double median;
     double p90;
 };
@@ -80,17 +81,18 @@ struct Summary
 Summary summarise(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10]};
+    return {ms.front(), ms[ms.size() / 2], ms[ms.size() * 9 / 10]};
 }
 
 void report(const char* what, const Summary& direct, const Summary& launched)
 {
     std::printf("%s\n", what);
-    std::printf("  child started directly:    median %8.3f ms   p90 %8.3f ms\n", direct.median,
-                direct.p90);
-    std::printf("  child started by launcher: median %8.3f ms   p90 %8.3f ms\n", launched.median,
-                launched.p90);
-    std::printf("  added by the launcher:     median %8.3f ms\n", launched.median - direct.median);
+    std::printf("  child started directly:    min %8.3f   median %8.3f   p90 %8.3f ms\n",
+                direct.minimum, direct.median, direct.p90);
+    std::printf("  child started by launcher: min %8.3f   median %8.3f   p90 %8.3f ms\n",
+                launched.minimum, launched.median, launched.p90);
+    std::printf("  added by the launcher:     min %8.3f   median %8.3f ms\n",
+                launched.minimum - direct.minimum, launched.median - direct.median);
 }
 
 }  // namespace

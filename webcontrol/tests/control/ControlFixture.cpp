@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QWebFrame>
 #include <QWebPage>
@@ -143,6 +145,12 @@ QWebFrame* ControlFixture::mainFrame() const
 QVariant ControlFixture::js(const QString& script)
 {
     return mainFrame()->evaluateJavaScript(script);
+}
+
+QString ControlFixture::jsString(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray({text})).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 QStringList ControlFixture::log()

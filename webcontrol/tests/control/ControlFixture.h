@@ -56,6 +56,8 @@ protected:
 
     QWebFrame* mainFrame() const;
     QVariant js(const QString& script);
+    // The text as a script string literal.
+    static QString jsString(const QString& text);
     QStringList log();
     // Lets the event loop deliver everything that is queued.
     static void drain();
