@@ -115,13 +115,24 @@ TEST_F(FramixDesktopTest, StorageLocationsFollowOverridesAndCanonicalPaths)
 
 TEST_F(FramixDesktopTest, PublicationsFallBackBelowTheDocumentsFolderWithoutCreatingIt)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString expected = QStringLiteral("%1/publications").arg(documents);
-    if (QDir(expected).exists())
-        GTEST_SKIP() << expected.toStdString() << " exists on this machine";
+    // A home of our own, so that the standard documents folder is known and has no publications.
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    const QString ownHome = makeFolder(QStringLiteral("home"));
+    qputenv("HOME", ownHome.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (ownHome + QStringLiteral("/.config")).toUtf8());
+
     const QString result = location("PublicationsLocation");
-    EXPECT_TRUE(result.endsWith(QStringLiteral("/publications"))) << result.toStdString();
-    EXPECT_FALSE(result.contains(QLatin1Char('\\')));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+    qputenv("HOME", home);
+    if (configHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", configHome);
+
+    EXPECT_TRUE(documents.startsWith(ownHome)) << documents.toStdString();
+    EXPECT_EQ(result, documents + QStringLiteral("/publications"));
     EXPECT_FALSE(QDir(result).exists());
 }
 
