@@ -127,6 +127,14 @@ TEST_F(FramixFindZoomTest, ZoomStepsAndItsBounds)
     EXPECT_NEAR(view()->zoomFactor(), desktop::minimumZoom + desktop::zoomStep, 1e-6);
     fmx->zoomDefault();
     EXPECT_EQ(view()->zoomFactor(), 1.0);
+
+    // A control whose view is gone leaves zoom and highlights alone.
+    delete view();
+    ASSERT_EQ(fmx->widget(), nullptr);
+    fmx->zoomIn();
+    fmx->zoomOut();
+    fmx->zoomDefault();
+    fmx->highlightText(QStringLiteral("alpha"));
 }
 
 // Host windows with the four button bars, each inside a container, as the host builds them.
