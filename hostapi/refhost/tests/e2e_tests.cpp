@@ -84,9 +84,9 @@ protected:
         return outcome;
     }
 
-    Outcome runLauncher(const QProcessEnvironment& env)
+    Outcome runLauncher(const QProcessEnvironment& env, const QStringList& options = {})
     {
-        return run(prefix + QStringLiteral("/tavesk"), {}, env);
+        return run(prefix + QStringLiteral("/tavesk"), options, env);
     }
 
     // Every named check passed and none failed; the run ended by quitting.
@@ -143,6 +143,23 @@ TEST_F(ProductTest, HostMessagesWaitUntilThePageIsReady)
         "message=first\nmessage=second\nmessage=first\nmessage=third, with comma\n");
     expectPassed(runLauncher(environment()), {"held-until-ready", "not-delivered-inside-the-call",
                                               "delivered-once-in-order", "messages-after-ready"});
+}
+
+TEST_F(ProductTest, DebugModeRunsTheDebugHostWithTheControlTracing)
+{
+    writeSettings(
+        "[host]\npage=e2e/messages.html\nexit_after=50000\n"
+        "message=first\nmessage=second\nmessage=third, with comma\n");
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("FMX_DEBUG"));
+    const Outcome outcome = runLauncher(env, {QStringLiteral("--debug")});
+    expectPassed(outcome, {"held-until-ready", "delivered-once-in-order"});
+    // The launcher names the Windows program; on this platform it starts bin/code.
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("code.exe startup.ini")))
+        << outcome.errors.toStdString();
+    // The launcher's FMX_DEBUG reached the plug-in inside the host.
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("[dbg] Framix::load: ")))
+        << outcome.errors.toStdString();
 }
 
 TEST_F(ProductTest, FullScreenHidesAndShowsTheButtonBars)

@@ -192,6 +192,8 @@ TEST_F(FramixFindZoomTest, FullScreenHidesTheButtonBarsInEveryWindow)
     EXPECT_EQ(first.window.windowState(), Qt::WindowNoState);
     EXPECT_EQ(first.shownContainers(), 4);
     EXPECT_EQ(second.shownContainers(), 4);
+    // A bar without a parent is neither hidden nor shown itself.
+    EXPECT_TRUE(parentless.isHidden());
 }
 
 }  // namespace
