@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QList>
-#include <QPair>
 #include <QString>
 
 namespace refhost {
