@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ObjectModel.h"
+#include "OutputLine.h"
 
 namespace refhost {
 namespace {
@@ -94,7 +95,7 @@ bool HostSession::start()
 void HostSession::onControlMessage(const std::string& text)
 {
     const QString message = QString::fromUtf8(text.c_str());
-    printLine(QStringLiteral("message: ") + message);
+    printLine(messageLine(message));
 
     // A page may ask how the host's window looks (full screen, button bars); the answer comes
     // back as a host message once the request has returned.

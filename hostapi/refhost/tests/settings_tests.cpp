@@ -5,6 +5,7 @@
 
 #include "HostSettings.h"
 #include "IniFile.h"
+#include "OutputLine.h"
 #include "ParameterText.h"
 
 using refhost::HostSettings;
@@ -132,6 +133,25 @@ TEST(ParameterTextTest, ReadsWhatTheControlWrites)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(refhost::parseParameterText(QString::fromUtf8(c.text)), c.expected) << c.text;
+    }
+}
+
+TEST(OutputLineTest, EveryMessageStaysOnOneLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"", "message: "},
+        {"pass:name/road/", "message: pass:name/road/"},
+        {"two\nlines\r\n", "message: two\\nlines\\r\\n"},
+        {"C:\\data\\n", "message: C:\\\\data\\\\n"},
+        {"\xc3\xa9t\xc3\xa9", "message: \xc3\xa9t\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refhost::messageLine(QString::fromUtf8(c.text)), QString::fromUtf8(c.line))
+            << c.text;
     }
 }
 
