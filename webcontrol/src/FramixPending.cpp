@@ -19,65 +19,6 @@ void reportUnavailable(const char* member)
 
 }  // namespace
 
-// HTTP requests
-
-void Framix::remoteRequest(const QByteArray&, const QByteArray&, const QByteArray&,
-                           const QByteArray&)
-{
-    deferError(unavailableReply("remoteRequest"));
-}
-
-void Framix::remoteRequestError(QNetworkReply::NetworkError)
-{
-    reportUnavailable("remoteRequestError");
-}
-
-void Framix::remoteRequestFinished()
-{
-    reportUnavailable("remoteRequestFinished");
-}
-
-void Framix::remoteRequestProgress(qlonglong, qlonglong)
-{
-    reportUnavailable("remoteRequestProgress");
-}
-
-void Framix::remoteRequestReadyRead()
-{
-    reportUnavailable("remoteRequestReadyRead");
-}
-
-void Framix::remoteSslErrors(QList<QSslError>)
-{
-    reportUnavailable("remoteSslErrors");
-}
-
-// Storage transfers
-
-void Framix::remoteSync(const QByteArray&, const QByteArray&, const QByteArray&, const QByteArray&)
-{
-    parameters.clear();
-    requestBody.clear();
-    deferError(unavailableReply("remoteSync"));
-}
-
-void Framix::remoteSyncFinished()
-{
-    reportUnavailable("remoteSyncFinished");
-}
-
-void Framix::remoteSyncReadyRead()
-{
-    reportUnavailable("remoteSyncReadyRead");
-}
-
-// Local storage emulation
-
-void Framix::rmDirRecursive(const QDir&)
-{
-    reportUnavailable("rmDirRecursive");
-}
-
 // PDF, printing and clipboard
 
 bool Framix::createPDF(QString, QString, QString)
