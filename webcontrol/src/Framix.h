@@ -156,6 +156,7 @@ private:
     // Network transfers: the preparation every transfer starts with, the reply bookkeeping and the
     // steps of a storage transfer.
     void prepareTransfer();
+    void cancelRunningTransfer();
     void adoptReply(QNetworkReply* reply);
     void startSync(const QByteArray& method);
     void failSync(const QByteArray& diagnostic, const QByteArray& text);

@@ -45,6 +45,7 @@ void trustCertificateFile()
 
 void Framix::prepareTransfer()
 {
+    cancelRunningTransfer();
     const fmxtransfer::ProxySettings proxy = fmxtransfer::proxySettingsFromEnvironment();
     if (proxy.kind == fmxtransfer::ProxySettings::Kind::System)
         QNetworkProxyFactory::setUseSystemConfiguration(true);
@@ -63,6 +64,21 @@ void Framix::prepareTransfer()
     replyText.clear();
     replyBytes.clear();
     trustCertificateFile();
+}
+
+// One transfer at a time: the state of a transfer still running would mix with the new one's (its
+// data in the new reply text, its end renaming the new download). It is stopped instead and ends
+// for the script as any failed transfer does, with an error and an empty success; a partial
+// download of it goes away with it.
+void Framix::cancelRunningTransfer()
+{
+    if (!currentReply || !currentReply->isRunning())
+        return;
+    QNetworkReply* running = currentReply;
+    disconnect(running, nullptr, this, nullptr);
+    running->abort();
+    remoteRequestError(QNetworkReply::OperationCanceledError);
+    deferSuccess(QString());
 }
 
 void Framix::adoptReply(QNetworkReply* reply)

@@ -100,8 +100,19 @@ void Framix::startSync(const QByteArray& method)
                          "{\"error\":\"error during open resource for reading\"}");
                 return;
             }
-            reply = method == "POST" ? networkManager->post(request, &syncFile)
-                                     : networkManager->put(request, &syncFile);
+            // The body is read through a file of the reply's own: it lives exactly as long as the
+            // reply, which may outlive the control (and with it syncFile) by a moment.
+            auto* body = new QFile(layout.file);
+            if (!body->open(QIODevice::ReadOnly)) {
+                delete body;
+                syncFile.close();
+                failSync("\nerror during open resource for reading: " + layout.file.toUtf8(),
+                         "{\"error\":\"error during open resource for reading\"}");
+                return;
+            }
+            reply = method == "POST" ? networkManager->post(request, body)
+                                     : networkManager->put(request, body);
+            body->setParent(reply);
         }
     } else if (method == "DELETE") {
         if (local) {
@@ -127,6 +138,8 @@ void Framix::startSync(const QByteArray& method)
         syncRequestBody->open(QIODevice::ReadOnly);
         request.setRawHeader("Content-Type", "text/xml");
         reply = networkManager->sendCustomRequest(request, "PROPFIND", syncRequestBody);
+        // Should the control go first, the reply takes the body with it.
+        syncRequestBody->setParent(reply);
     }
 
     adoptReply(reply);

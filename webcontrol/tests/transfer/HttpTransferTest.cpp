@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 
 #include "TransferFixture.h"
 
@@ -157,6 +158,19 @@ TEST_F(HttpTransfer, RefusedConnection)
                                              "\"message\":\"")))
         << entries[0].toStdString();
     EXPECT_EQ(entries[1], QStringLiteral("success:"));
+}
+
+TEST_F(HttpTransfer, NewTransferStopsTheRunningOne)
+{
+    ajax(QStringLiteral("GET"), url(QStringLiteral("/slow")));
+    QTest::qWait(300);
+    ajax(QStringLiteral("GET"), url(QStringLiteral("/text")));
+    const QStringList entries = waitForLog(3);
+    ASSERT_EQ(entries.size(), 3) << entries.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("error:{\"error\": \"network error 5\",")))
+        << entries[0].toStdString();
+    EXPECT_EQ(entries[1], QStringLiteral("success:"));
+    EXPECT_EQ(entries[2], QStringLiteral("success:hello caf\u00e9"));
 }
 
 TEST_F(HttpTransfer, ErrorHandlerIgnoresCodeZero)

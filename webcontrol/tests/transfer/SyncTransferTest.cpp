@@ -305,6 +305,23 @@ TEST_F(SyncTransfer, RenameFailureKeepsThePartialFile)
     EXPECT_EQ(fileContents(local(QStringLiteral("k1/notes.txt.partial"))), "GET|||");
 }
 
+TEST_F(SyncTransfer, NewTransferStopsTheRunningDownload)
+{
+    startEcho();
+    sync(QStringLiteral("GET"), file(QString(), QStringLiteral("slow")));
+    QTest::qWait(300);
+    ASSERT_TRUE(QFileInfo::exists(local(QStringLiteral("k1/slow.partial"))));
+    sync(QStringLiteral("GET"), file(QString(), QStringLiteral("text")));
+    const QStringList entries = waitForLog(3);
+    ASSERT_EQ(entries.size(), 3) << entries.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("error:{\"error\": \"network error 5\",")));
+    EXPECT_EQ(entries[1], QStringLiteral("success:"));
+    EXPECT_EQ(entries[2], transferComplete);
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/slow.partial"))));
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/slow"))));
+    EXPECT_EQ(fileContents(local(QStringLiteral("k1/text"))), "hello caf\xc3\xa9");
+}
+
 TEST_F(SyncTransfer, LocalListingAndRemoval)
 {
     ASSERT_TRUE(writeFile(local(QStringLiteral("k1/docs/a.txt")), "12345"));

@@ -18,6 +18,7 @@ import socketserver
 import ssl
 import struct
 import sys
+import time
 
 
 def say(line):
@@ -56,6 +57,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 (self.headers.get("Content-Type") or "").encode("latin-1"),
                 (self.headers.get("X-Test") or "").encode("latin-1"),
                 data])
+        if name == "slow":
+            # An answer that takes its time.
+            time.sleep(3)
         self.send_response(status)
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
