@@ -68,8 +68,11 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
 {
     try {
         kadro::Property copy = bound.cursorCopy();
-        const QByteArray expression = controller + "::" + action + "Action";
-        const QByteArray parameterText = getParmsString() + parentLoidParameter;
+        QByteArray expression;
+        expression.reserve(controller.size() + action.size() + 8);
+        expression.append(controller).append("::").append(action).append("Action");
+        QByteArray parameterText = getParmsString();
+        parameterText.append(parentLoidParameter);
         copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
                                             kadro::String(","));
 
