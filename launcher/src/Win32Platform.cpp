@@ -1,11 +1,55 @@
 #include "Win32Platform.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <windows.h>
 
 namespace tavesk {
+
+namespace {
+
+std::wstring wide(const std::string& text)
+{
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length);
+    return result;
+}
+
+std::string narrow(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length, nullptr, nullptr);
+    return result;
+}
+
+// Calls `get(buffer, size)`, which reports the size it needs (terminating zero included) when the
+// buffer is too small, until the whole result fits.
+template <typename Char, typename Get>
+std::basic_string<Char> wholeResult(Get get)
+{
+    std::basic_string<Char> buffer(MAX_PATH, Char());
+    for (;;) {
+        const DWORD length = get(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return std::basic_string<Char>();
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length);
+    }
+}
+
+}  // namespace
 
 std::string Win32Platform::commandLine()
 {
@@ -38,20 +82,17 @@ std::string Win32Platform::modulePath()
 
 std::string Win32Platform::absolutePath(const std::string& path)
 {
-    // The first call reports the size the result needs, the terminating zero included.
-    std::string buffer(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
-                                              buffer.data(), nullptr);
-        if (length == 0) {
-            return path;
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length);
+    std::string absolute = wholeResult<char>([&](char* buffer, DWORD size) {
+        return GetFullPathNameA(path.c_str(), size, buffer, nullptr);
+    });
+    if (absolute.empty()) {
+        // The 8-bit call refuses names longer than MAX_PATH; the wide one takes them whole.
+        const std::wstring widePath = wide(path);
+        absolute = narrow(wholeResult<wchar_t>([&](wchar_t* buffer, DWORD size) {
+            return GetFullPathNameW(widePath.c_str(), size, buffer, nullptr);
+        }));
     }
+    return absolute.empty() ? path : absolute;
 }
 
 bool Win32Platform::changeDirectory(const std::string& directory)

@@ -90,9 +90,9 @@ struct WineCase
 TEST_F(WineLauncher, StartsThePlannedChild)
 {
     const WineCase cases[] = {
-        {"defaults, German from LANG",
+        {"defaults, German from LANG, inherited AUTO_BACKUP replaced",
          {},
-         {},
+         {{"AUTO_BACKUP", "NO"}},
          "bin\\tavesk.exe",
          "tavesk.exe startup.ini",
          "bin",
@@ -179,6 +179,34 @@ TEST_F(WineLauncher, UsageStartsNothing)
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_FALSE(readRecord(recordFile).has_value());
+}
+
+TEST_F(WineLauncher, PathsLongerThan260CharactersAreUsedWhole)
+{
+    // The launcher's own path is just over 260 characters while its bin folder still fits the
+    // limit that the system's current directory has; the file to open is far longer.
+    fs::path deep =
+        root.path() / std::string(60, 'a') / std::string(60, 'b') / std::string(60, 'c');
+    const std::size_t pad = 250 - windowsPath(deep).size() - 1;
+    deep /= std::string(pad, 'd');
+    ASSERT_EQ(windowsPath(deep).size(), 250u);
+    fs::create_directories(deep.parent_path());
+    fs::rename(app, deep);
+    app = deep;
+    ASSERT_GT(windowsPath(app / "tavesk.exe").size(), 260u);
+    std::string relative;
+    for (char c = 'p'; c < 'u'; ++c) {
+        relative += std::string(60, c) + "/";
+    }
+    relative += "f.db";
+    ASSERT_GT(windowsPath(work / relative).size(), 300u);
+
+    const ProcessResult result = launch({"--open", relative});
+    EXPECT_EQ(result.exitStatus, 0);
+    std::optional<Record> record = readRecord(recordFile);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->fields["exe"], windowsPath(app / "bin" / "tavesk.exe"));
+    EXPECT_EQ(record->env["tavesk_database"], windowsPath(work / relative));
 }
 
 TEST_F(WineLauncher, ProgramCarriesTheIconGroup)

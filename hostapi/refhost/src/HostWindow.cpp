@@ -23,8 +23,8 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent)
         makeBar(QStringLiteral("collect_buttons"), {{tr("New"), SIGNAL(newDocumentRequested())}}));
     barRow->addWidget(
         makeBar(QStringLiteral("manage_buttons"), {{tr("Refresh"), SIGNAL(refreshRequested())}}));
-    barRow->addWidget(makeBar(QStringLiteral("publish_buttons"),
-                              {{tr("Full screen: F11 in the page"), nullptr}}));
+    barRow->addWidget(
+        makeBar(QStringLiteral("publish_buttons"), {{tr("About"), SIGNAL(aboutRequested())}}));
     barRow->addWidget(makeBar(QStringLiteral("write_buttons"),
                               {{tr("Greet the page"), SIGNAL(greetingRequested())}}));
     barRow->addStretch(1);
@@ -42,6 +42,7 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent)
     about->setWordWrap(true);
     tabs->addTab(about, tr("About"));
     layout->addWidget(tabs, 1);
+    connect(this, &HostWindow::aboutRequested, tabs, [this] { tabs->setCurrentIndex(1); });
 
     setCentralWidget(central);
     resize(1100, 760);
@@ -68,10 +69,7 @@ QWidget* HostWindow::makeBar(const QString& name, const QList<QPair<QString, con
     for (const auto& button : buttons) {
         auto* tool = new QToolButton(bar);
         tool->setText(button.first);
-        if (button.second)
-            connect(tool, SIGNAL(clicked()), this, button.second);
-        else
-            tool->setEnabled(false);
+        connect(tool, SIGNAL(clicked()), this, button.second);
         barLayout->addWidget(tool);
     }
     containerLayout->addWidget(bar);

@@ -29,6 +29,7 @@ signals:
     void newDocumentRequested();
     void refreshRequested();
     void greetingRequested();
+    void aboutRequested();
 
 private:
     QWidget* makeBar(const QString& name, const QList<QPair<QString, const char*>>& buttons);

@@ -169,6 +169,8 @@ TEST_F(ProductTest, DemoApplicationShowsItsDocuments)
 TEST_F(ProductTest, HostCommandLine)
 {
     const QString host = prefix + QStringLiteral("/bin/tavesk");
+    // The control finds its pages below the folder the host runs in.
+    const QString folder = prefix + QStringLiteral("/bin");
 
     const Outcome overridden = run(
         host,
@@ -176,18 +178,18 @@ TEST_F(ProductTest, HostCommandLine)
          QStringLiteral("first"), QStringLiteral("--message"), QStringLiteral("second"),
          QStringLiteral("--message"), QStringLiteral("third, with comma"),
          QStringLiteral("--exit-after"), QStringLiteral("50000")},
-        environment());
+        environment(), folder);
     expectPassed(overridden, {"held-until-ready", "delivered-once-in-order"});
 
     const Outcome timedOut = run(host,
                                  {QStringLiteral("--page"), QStringLiteral("e2e/idle.html"),
                                   QStringLiteral("--exit-after"), QStringLiteral("1500")},
-                                 environment());
+                                 environment(), folder);
     ASSERT_TRUE(timedOut.finished);
     EXPECT_EQ(timedOut.status, 124);
 
     const Outcome refused =
-        run(host, {QStringLiteral("--colour"), QStringLiteral("red")}, environment());
+        run(host, {QStringLiteral("--colour"), QStringLiteral("red")}, environment(), folder);
     ASSERT_TRUE(refused.finished);
     EXPECT_EQ(refused.status, 2);
     EXPECT_TRUE(refused.errors.contains(QStringLiteral("unknown option --colour")));

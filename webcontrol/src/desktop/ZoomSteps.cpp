@@ -3,8 +3,9 @@
 namespace desktop {
 namespace {
 
-// Repeated tenths are not exact in binary; a step landing within this of the minimum still counts.
-constexpr double tolerance = 1e-9;
+// Repeated tenths are not exact in binary, and the view keeps its factor in single precision; a
+// step landing within this of the minimum still counts.
+constexpr double tolerance = 1e-4;
 
 }  // namespace
 

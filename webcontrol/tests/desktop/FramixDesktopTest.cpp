@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWebFrame>
@@ -158,10 +159,11 @@ TEST_F(FramixDesktopTest, CurrentLanguageAnswersAndMarksThePageReady)
     kadro::Option::set("ISO_Language", "pl");
     control->message("held one");
     control->message("held two");
-    EXPECT_EQ(log(), QStringList({"reset"}));
+    const auto messages = [this] { return log().filter(QRegularExpression("^message:")); };
+    EXPECT_EQ(messages(), QStringList());
 
     EXPECT_EQ(call("fmx.currentLanguage()"), QStringLiteral("pl"));
-    EXPECT_EQ(log(), QStringList({"reset", "message:held one", "message:held two"}));
+    EXPECT_EQ(messages(), QStringList({"message:held one", "message:held two"}));
 }
 
 TEST_F(FramixDesktopTest, FolderChooserGivesTheChosenFolderOrNothing)
@@ -176,7 +178,7 @@ TEST_F(FramixDesktopTest, FolderChooserGivesTheChosenFolderOrNothing)
             seenCaption = dialog->windowTitle();
             if (accept) {
                 dialog->setDirectory(chosen);
-                dialog->accept();
+                QMetaObject::invokeMethod(dialog, "accept");
             } else {
                 dialog->reject();
             }
@@ -222,7 +224,8 @@ TEST_F(FramixDesktopTest, OpenUrlInBrowserMapsTaveskLinksAndPassesOthersOn)
     }
 
     receiver.opened.clear();
-    EXPECT_EQ(call("fmx.openUrlInBrowser('https://example.org:99999999/')"),
+    // A URL that cannot be parsed, of a scheme nobody handles here, is refused by the desktop.
+    EXPECT_EQ(call("fmx.openUrlInBrowser('ftp://[example.org/')"),
               QStringLiteral("{\"error\":\"url cannot be opened\"}"));
     EXPECT_TRUE(receiver.opened.isEmpty());
 

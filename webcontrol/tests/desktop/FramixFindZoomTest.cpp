@@ -100,15 +100,15 @@ TEST_F(FramixFindZoomTest, HighlightingReplacesEarlierHighlights)
 TEST_F(FramixFindZoomTest, ZoomStepsAndItsBounds)
 {
     js(QStringLiteral("fmx.zoomIn(); fmx.zoomIn(); fmx.zoomIn(); fmx.zoomOut();"));
-    EXPECT_NEAR(view()->zoomFactor(), 1.2, 1e-9);
+    EXPECT_NEAR(view()->zoomFactor(), 1.2, 1e-6);
     fmx->zoomDefault();
     EXPECT_EQ(view()->zoomFactor(), 1.0);
 
     for (int i = 0; i < 15; ++i)
         fmx->zoomOut();
-    EXPECT_NEAR(view()->zoomFactor(), desktop::minimumZoom, 1e-9);
+    EXPECT_NEAR(view()->zoomFactor(), desktop::minimumZoom, 1e-6);
     fmx->zoomIn();
-    EXPECT_NEAR(view()->zoomFactor(), desktop::minimumZoom + desktop::zoomStep, 1e-9);
+    EXPECT_NEAR(view()->zoomFactor(), desktop::minimumZoom + desktop::zoomStep, 1e-6);
     fmx->zoomDefault();
     EXPECT_EQ(view()->zoomFactor(), 1.0);
 }

@@ -14,7 +14,8 @@ extern char** environ;
 
 namespace {
 
-const QByteArray kHost("http://127.0.0.1:9");
+// A blank in HOST shows whether the variable stays quoted.
+const QByteArray kHost("http://127.0.0.1:9/replay root");
 const QByteArray kPid("4242");
 const QByteArray kOutput("/tmp/fmx_curl_4242.out");
 

@@ -72,7 +72,7 @@ TEST_F(DebugFileTest, ModesOnExistingFile)
         {"replaceShrinks", 0644, DebugFileMode::Replace, "new", "new"},
         {"replaceWithNothing", 0600, DebugFileMode::Replace, "", ""},
         {"appendGrows", 0666, DebugFileMode::Append, "\ncurl 2", "old content\ncurl 2"},
-        {"appendToReadOnly", 0400, DebugFileMode::Append, "+", "old content+"},
+        {"appendToGroupReadable", 0640, DebugFileMode::Append, "+", "old content+"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -134,12 +134,31 @@ TEST_F(DebugFileTest, RefusesPlantedLinksAndLeavesTargetsAlone)
     }
 }
 
+// A file planted by another user (world-writable in a shared /tmp) must not receive our data.
+TEST_F(DebugFileTest, RefusesFileOfAnotherOwner)
+{
+    ASSERT_TRUE(dir_.isValid());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a file to another user needs root";
+    const uid_t nobody = 65534;
+    for (const DebugFileMode mode : {DebugFileMode::Replace, DebugFileMode::Append}) {
+        const QString file =
+            path(mode == DebugFileMode::Replace ? "theirs-replace" : "theirs-append");
+        create(file, "theirs", 0666);
+        ASSERT_EQ(::chown(native(file).constData(), nobody, nobody), 0);
+        EXPECT_FALSE(writeDebugFile(file, "payload", mode));
+        EXPECT_EQ(contents(file), "theirs");
+        EXPECT_EQ(permissions(file), 0666u);
+    }
+}
+
 TEST_F(DebugFileTest, RefusesWhatIsNotAPlainFile)
 {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_EQ(::mkdir(native(path("folder")).constData(), 0700), 0);
-    // Nobody reads this FIFO: opening it for writing must not block.
+    // Nobody reads this FIFO: opening it for writing must not block (the alarm ends a hang).
     ASSERT_EQ(::mkfifo(native(path("fifo")).constData(), 0600), 0);
+    ::alarm(20);
     const QString cases[] = {
         path("folder"),
         path("fifo"),
@@ -151,6 +170,7 @@ TEST_F(DebugFileTest, RefusesWhatIsNotAPlainFile)
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(writeDebugFile(file, "payload", DebugFileMode::Replace));
     }
+    ::alarm(0);
     EXPECT_FALSE(QFile::exists(path("zero")));
 }
 

@@ -181,6 +181,22 @@ TEST(ParseData, FormFieldReplacesUrlParameter)
     EXPECT_EQ(parameters, (ParameterMap{{"id", "9"}, {"page", "3"}}));
 }
 
+TEST(ParseData, VeryLongFormLine)
+{
+    QByteArray data;
+    for (int i = 0; i < 20000; ++i)
+        data.append("n" + QByteArray::number(i) + "=%41" + QByteArray::number(i) + "&");
+    const int formLength = data.size();
+    data.append("\r\nnot=parsed");
+    ParameterMap parameters;
+    QByteArray body = data;
+    fmxrequest::parseData(data, parameters, body);
+    EXPECT_EQ(parameters.size(), 20000);
+    EXPECT_EQ(parameters.value("n19999"), "A19999");
+    EXPECT_FALSE(parameters.contains("not"));
+    EXPECT_EQ(body, data.mid(formLength));
+}
+
 // ---------------------------------------------------------------------------------------------
 // urldecode
 

@@ -99,7 +99,7 @@
             $("title").focus();
         }
         var entry = document.createElement("li");
-        entry.textContent = text;
+        entry.textContent = text.indexOf("greeting:") === 0 ? text.substring(9) : text;
         $("messages").appendChild(entry);
     }
 

@@ -1,0 +1,179 @@
+// Creating and parsing documents, and the document as the factory of every other node.
+#include "check.h"
+#include "libxmlNodeHandle.h"
+#include "text.h"
+#include "treeEdit.h"
+
+#include <libxml/parser.h>
+
+#include <climits>
+#include <sstream>
+#include <vector>
+
+namespace arborn {
+
+Document Document::create()
+{
+    Parser::aquire();
+    return Document(wrap(xmlNewDoc(chars("1.0"))));
+}
+
+Document Document::parse(const std::string& xml, const std::string& url)
+{
+    Parser::aquire();
+    ARBORN_ASSERT(xml.size() <= INT_MAX);
+    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()),
+                                url.empty() ? nullptr : url.c_str(), "UTF-8", 0);
+    if (doc == nullptr) {
+        // Nothing will ever free this parse, so its use is given back now.
+        Parser::release();
+        return Document();
+    }
+    return Document(wrap(doc));
+}
+
+Document Document::parse(std::istream& input, const std::string& url)
+{
+    std::stringbuf buffer;
+    input >> &buffer;
+    return parse(buffer.str(), url);
+}
+
+namespace implementation {
+
+namespace {
+
+xmlDoc* asDoc(xmlNode* node)
+{
+    return reinterpret_cast<xmlDoc*>(node);
+}
+
+bool isDocument(const xmlNode* node)
+{
+    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
+// Moves a fragment's children from their document into doc, keeping their order.
+void adoptFragment(xmlNode* fragment, xmlDoc* doc)
+{
+    std::vector<xmlNode*> children;
+    for (xmlNode* child = fragment->children; child != nullptr; child = child->next) {
+        children.push_back(child);
+    }
+    xmlDoc* source = fragment->doc;
+    for (xmlNode* child : children) {
+        takeOut(child);
+        if (source != nullptr) {
+            xmlDOMWrapAdoptNode(nullptr, source, child, doc, nullptr, 0);
+        } else {
+            xmlSetTreeDoc(child, doc);
+        }
+    }
+    xmlSetTreeDoc(fragment, doc);
+    for (xmlNode* child : children) {
+        appendTo(fragment, child);
+    }
+}
+
+}  // namespace
+
+NodeClass<1, Element> Document::documentElement() const
+{
+    return node_ != nullptr ? wrap(xmlFirstElementChild(node_)) : arborn::Node();
+}
+
+NodeClass<1, Element> Document::createElement(const std::string& name) const
+{
+    return wrap(xmlNewDocNode(asDoc(node_), nullptr, chars(name), nullptr));
+}
+
+NodeClass<11, DocumentFragment> Document::createDocumentFragment() const
+{
+    return wrap(xmlNewDocFragment(asDoc(node_)));
+}
+
+NodeClass<3, Text> Document::createTextNode(const std::string& data) const
+{
+    ARBORN_ASSERT(data.size() <= INT_MAX);
+    return wrap(xmlNewDocTextLen(asDoc(node_), chars(data), static_cast<int>(data.size())));
+}
+
+NodeClass<8, Comment> Document::createComment(const std::string& data) const
+{
+    return wrap(xmlNewDocComment(asDoc(node_), chars(data)));
+}
+
+NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data) const
+{
+    ARBORN_ASSERT(data.size() <= INT_MAX);
+    return wrap(xmlNewCDataBlock(asDoc(node_), chars(data), static_cast<int>(data.size())));
+}
+
+NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
+    const std::string& target, const std::string& data) const
+{
+    return wrap(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
+}
+
+NodeClass<2, Attribute> Document::createAttribute(const std::string& name) const
+{
+    return wrap(xmlNewDocProp(asDoc(node_), chars(name), nullptr));
+}
+
+arborn::Node Document::importNode(arborn::Node node, bool deep) const
+{
+    xmlNode* source = nodeOf(node);
+    if (source == nullptr) {
+        return arborn::Node();
+    }
+    xmlNode* copy = xmlDocCopyNode(source, asDoc(node_), deep ? 1 : 2);
+    if (copy != nullptr && isDocument(copy)) {
+        // A copied document is a document like any other: freeing it gives its parser use back.
+        Parser::aquire();
+    }
+    return wrap(copy);
+}
+
+arborn::Node Document::adoptNode(arborn::Node node)
+{
+    xmlNode* adopted = nodeOf(node);
+    if (adopted == nullptr) {
+        return arborn::Node();
+    }
+    switch (adopted->type) {
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_ENTITY_REF_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+        case XML_DOCUMENT_FRAG_NODE:
+            break;
+        default:
+            return arborn::Node();
+    }
+    xmlDoc* doc = asDoc(node_);
+    if (adopted->doc != doc && doc == nullptr) {
+        // Names of a document's nodes may live in its dictionary; they cannot leave it for no
+        // document at all.
+        return arborn::Node();
+    }
+    takeOut(adopted);
+    if (adopted->doc != doc) {
+        if (adopted->type == XML_DOCUMENT_FRAG_NODE) {
+            adoptFragment(adopted, doc);
+        } else if (adopted->doc == nullptr) {
+            xmlSetTreeDoc(adopted, doc);
+        } else {
+            // Unlike a plain change of the document pointers, this moves names out of the old
+            // document's dictionary and namespaces out of its keeping.
+            xmlDOMWrapAdoptNode(nullptr, adopted->doc, adopted, doc, nullptr, 0);
+        }
+    }
+    settle(adopted);
+    return node;
+}
+
+}  // namespace implementation
+}  // namespace arborn

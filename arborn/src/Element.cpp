@@ -1,0 +1,63 @@
+// Element names and attribute access by name.
+#include "libxmlNodeHandle.h"
+#include "text.h"
+#include "treeEdit.h"
+
+namespace arborn {
+namespace implementation {
+
+namespace {
+
+// An attribute node found by its own name (prefix ignored); a declared default is no node.
+xmlNode* attributeNamed(xmlNode* element, const std::string& name)
+{
+    if (element == nullptr) {
+        return nullptr;
+    }
+    xmlNode* found = asNode(xmlHasProp(element, chars(name)));
+    return found != nullptr && found->type == XML_ATTRIBUTE_NODE ? found : nullptr;
+}
+
+}  // namespace
+
+std::string Element::name() const
+{
+    return node_ != nullptr ? qualifiedName(node_) : std::string();
+}
+
+std::string Element::getAttribute(const std::string& name) const
+{
+    xmlNode* attribute = attributeNamed(node_, name);
+    return attribute != nullptr ? takeText(xmlNodeGetContent(attribute)) : std::string();
+}
+
+void Element::setAttribute(const std::string& name, const std::string& value)
+{
+    if (node_ == nullptr) {
+        return;
+    }
+    if (xmlHasProp(node_, chars(name)) == nullptr) {
+        xmlNewProp(node_, chars(name), chars(value));
+        return;
+    }
+    if (xmlNode* attribute = attributeNamed(node_, name)) {
+        clearChildren(attribute);
+        xmlNodeSetContent(attribute, chars(value));
+    }
+}
+
+bool Element::hasAttribute(const std::string& name) const
+{
+    return node_ != nullptr && xmlHasProp(node_, chars(name)) != nullptr;
+}
+
+void Element::removeAttribute(const std::string& name)
+{
+    if (xmlNode* attribute = attributeNamed(node_, name)) {
+        takeOut(attribute);
+        orphaned(attribute);
+    }
+}
+
+}  // namespace implementation
+}  // namespace arborn

@@ -1,0 +1,187 @@
+// Inserting, replacing, removing and appending nodes.
+#include "libxmlNodeHandle.h"
+#include "treeEdit.h"
+
+namespace arborn {
+namespace implementation {
+
+namespace {
+
+bool canHoldChildren(const xmlNode* parent)
+{
+    switch (parent->type) {
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+        case XML_DOCUMENT_NODE:
+        case XML_HTML_DOCUMENT_NODE:
+        case XML_DOCUMENT_FRAG_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The kinds of node that may change places. Documents never do; the document type declaration
+// and its declarations stay where the parser put them, since entity references point into them.
+bool movable(const xmlNode* node)
+{
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_ENTITY_REF_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether child (a fragment: each of its children) may go below parent. libxml2 would merge a
+// child of a text node into it and free it, link attributes into a non-element's children, and
+// drop anything but text and entity references below an attribute.
+bool fits(const xmlNode* parent, const xmlNode* child)
+{
+    if (!canHoldChildren(parent)) {
+        return false;
+    }
+    if (child->type == XML_DOCUMENT_FRAG_NODE) {
+        for (const xmlNode* inner = child->children; inner != nullptr; inner = inner->next) {
+            if (!fits(parent, inner)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!movable(child)) {
+        return false;
+    }
+    if (child->type == XML_ATTRIBUTE_NODE) {
+        return parent->type == XML_ELEMENT_NODE;
+    }
+    if (parent->type == XML_ATTRIBUTE_NODE) {
+        return child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE;
+    }
+    return true;
+}
+
+bool passesDocumentTest(const xmlNode* target, const xmlNode* node)
+{
+    return node->doc == nullptr || node->doc == target->doc;
+}
+
+// True when node is target or one of its ancestors: inserting it there would make a cycle.
+bool isSelfOrAncestor(const xmlNode* node, const xmlNode* target)
+{
+    for (const xmlNode* scope = target; scope != nullptr; scope = scope->parent) {
+        if (scope == node) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isAttribute(const xmlNode* node)
+{
+    return node->type == XML_ATTRIBUTE_NODE;
+}
+
+}  // namespace
+
+arborn::Node Node::insertBefore(arborn::Node newChild, arborn::Node refChild)
+{
+    xmlNode* node = nodeOf(newChild);
+    if (node_ == nullptr || node == nullptr || !passesDocumentTest(node_, node)) {
+        return arborn::Node();
+    }
+    xmlNode* reference = nodeOf(refChild);
+    if (reference == nullptr) {
+        return appendChild(newChild);
+    }
+    if (reference->parent != node_ || !fits(node_, node) || isSelfOrAncestor(node, node_) ||
+        isAttribute(node) != isAttribute(reference)) {
+        return arborn::Node();
+    }
+    if (node == reference) {
+        return newChild;
+    }
+    if (isAttribute(node)) {
+        // Attribute names are unique: a namesake goes, but not the reference itself.
+        xmlAttr* present =
+            xmlHasNsProp(node_, node->name, node->ns != nullptr ? node->ns->href : nullptr);
+        if (asNode(present) == reference) {
+            return arborn::Node();
+        }
+        removeNamesake(node_, node, nullptr);
+    }
+    placeBefore(reference, node);
+    return newChild;
+}
+
+arborn::Node Node::replaceChild(arborn::Node newChild, arborn::Node oldChild)
+{
+    xmlNode* old = nodeOf(oldChild);
+    if (node_ == nullptr || old == nullptr) {
+        return arborn::Node();
+    }
+    xmlNode* node = nodeOf(newChild);
+    if (node == nullptr) {
+        if (!movable(old)) {
+            return arborn::Node();
+        }
+        takeOut(old);
+        settle(old);
+        return oldChild;
+    }
+    if (!passesDocumentTest(node_, node) || old->parent != node_) {
+        return arborn::Node();
+    }
+    if (node == old) {
+        return oldChild;
+    }
+    if (!movable(old) || !fits(node_, node) || isSelfOrAncestor(node, node_) ||
+        isAttribute(node) != isAttribute(old)) {
+        return arborn::Node();
+    }
+    if (isAttribute(node)) {
+        removeNamesake(node_, node, old);
+    }
+    xmlNode* next = old->next;
+    takeOut(old);
+    settle(old);
+    if (node != next) {
+        if (next != nullptr) {
+            placeBefore(next, node);
+        } else {
+            appendTo(node_, node);
+        }
+    }
+    return oldChild;
+}
+
+arborn::Node Node::removeChild(arborn::Node oldChild)
+{
+    xmlNode* old = nodeOf(oldChild);
+    if (node_ == nullptr || old == nullptr || old->parent != node_ || !movable(old)) {
+        return arborn::Node();
+    }
+    takeOut(old);
+    settle(old);
+    return oldChild;
+}
+
+arborn::Node Node::appendChild(arborn::Node newChild)
+{
+    xmlNode* node = nodeOf(newChild);
+    if (node_ == nullptr || node == nullptr || !passesDocumentTest(node_, node) ||
+        !fits(node_, node) || isSelfOrAncestor(node, node_)) {
+        return arborn::Node();
+    }
+    appendTo(node_, node);
+    return newChild;
+}
+
+}  // namespace implementation
+}  // namespace arborn

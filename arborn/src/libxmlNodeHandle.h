@@ -1,0 +1,82 @@
+// The counted handle behind Node values, and the library's ownership bookkeeping.
+#pragma once
+
+#include <arborn/arborn.h>
+#include <libxml/tree.h>
+
+#include <cstdint>
+
+namespace arborn {
+
+// One handle per libxml2 node at most; the node's _private holds its address while attached.
+// Besides the values' count, a document's handle counts the nodes outside any tree that keep the
+// document alive, and such a node's handle remembers the document it keeps.
+class libxmlNodeHandle
+{
+public:
+    // The handle in node's _private, made on first use.
+    static libxmlNodeHandle* of(xmlNode* node);
+
+    bool own(const xmlNode* node) const { return view_->node_ == node; }
+    xmlNode* node() const { return view_->node_; }
+    implementation::Node* view() const { return view_; }
+    // The view of an empty value: no node.
+    static implementation::Node* emptyView();
+    static xmlNode* nodeOf(const implementation::Node* view) { return view->node_; }
+
+    // Called when a value lets go of the handle.
+    static void drop(libxmlNodeHandle* handle);
+    // Empties every value of the handle (see Node::invalidate).
+    void invalidate();
+
+    std::int32_t count = 0;
+
+private:
+    explicit libxmlNodeHandle(xmlNode* node);
+    ~libxmlNodeHandle();
+    libxmlNodeHandle(const libxmlNodeHandle&) = delete;
+    libxmlNodeHandle& operator=(const libxmlNodeHandle&) = delete;
+
+    void detach();
+
+    friend void settle(xmlNode* node);
+    friend void detachHandlesIn(xmlNode* root);
+    friend void holdDocument(xmlDoc* doc);
+    friend void releaseDocument(xmlDoc* doc);
+    friend void freeOwned(libxmlNodeHandle* handle);
+
+    alignas(implementation::Node) unsigned char storage_[sizeof(implementation::Node)];
+    implementation::Node* view_;
+    std::int32_t holds_ = 0;
+    xmlDoc* heldDoc_ = nullptr;
+};
+
+// A Node for the libxml2 node (empty for null).
+Node wrap(xmlNode* node);
+inline Node wrap(xmlAttr* attr)
+{
+    return wrap(reinterpret_cast<xmlNode*>(attr));
+}
+inline Node wrap(xmlDoc* doc)
+{
+    return wrap(reinterpret_cast<xmlNode*>(doc));
+}
+
+// The libxml2 node a value designates, or null.
+xmlNode* nodeOf(const Node& node);
+
+// True when a handle holds the node, so that some value may still refer to it.
+bool owned(const xmlNode* node);
+
+// Brings the document hold of a held node up to date after the node entered or left a tree:
+// a node outside any tree keeps its document alive.
+void settle(xmlNode* node);
+
+// Frees a node that is outside any tree (or a document) with its whole subtree; values for any
+// node in it turn empty first.
+void freeTree(xmlNode* node);
+
+// A node that a change took out of its tree: it lives on with its values, or goes now.
+void orphaned(xmlNode* node);
+
+}  // namespace arborn

@@ -1,0 +1,177 @@
+#include "treeEdit.h"
+
+#include "libxmlNodeHandle.h"
+#include "treeWalk.h"
+
+#include <cstring>
+
+namespace arborn {
+
+namespace {
+
+bool isXmlPrefix(const xmlNs* ns)
+{
+    return ns->prefix != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0;
+}
+
+bool declaredWithin(xmlNode* node, xmlNode* root, const xmlNs* ns)
+{
+    for (xmlNode* scope = node; scope != nullptr; scope = scope->parent) {
+        if (scope->type == XML_ELEMENT_NODE) {
+            for (xmlNs* declared = scope->nsDef; declared != nullptr; declared = declared->next) {
+                if (declared == ns) {
+                    return true;
+                }
+            }
+        }
+        if (scope == root) {
+            break;
+        }
+    }
+    return false;
+}
+
+bool sameText(const xmlChar* a, const xmlChar* b)
+{
+    return xmlStrEqual(a, b) != 0;
+}
+
+// A namespace with ns's prefix and URI that lives as long as root.
+xmlNs* namespaceFor(xmlNode* root, const xmlNs* ns)
+{
+    if (isXmlPrefix(ns)) {
+        return xmlSearchNs(root->doc, root, ns->prefix);
+    }
+    if (root->type != XML_ELEMENT_NODE) {
+        return nullptr;
+    }
+    for (xmlNs* declared = root->nsDef; declared != nullptr; declared = declared->next) {
+        if (sameText(declared->prefix, ns->prefix) && sameText(declared->href, ns->href)) {
+            return declared;
+        }
+    }
+    if (xmlNs* made = xmlNewNs(root, ns->href, ns->prefix)) {
+        return made;
+    }
+    // The prefix is taken on root by another URI: any prefix bound to the URI will do.
+    return xmlSearchNsByHref(root->doc, root, ns->href);
+}
+
+// libxml2 merges a text node that it inserts into a neighbouring text node and frees it; a
+// placeholder comment takes the place first and the text node replaces it, keeping its identity.
+template <class Insert>
+void insertText(xmlNode* text, Insert&& insert)
+{
+    xmlNode* placeholder = xmlNewComment(nullptr);
+    insert(placeholder);
+    xmlReplaceNode(placeholder, text);
+    xmlFreeNode(placeholder);
+}
+
+}  // namespace
+
+void keepNamespaces(xmlNode* root)
+{
+    forEachNode(root, [root](xmlNode* node) {
+        if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) &&
+            node->ns != nullptr && !declaredWithin(node, root, node->ns)) {
+            node->ns = namespaceFor(root, node->ns);
+        }
+    });
+}
+
+void takeOut(xmlNode* node)
+{
+    if (node->parent == nullptr) {
+        return;
+    }
+    if (node->type == XML_ATTRIBUTE_NODE && node->doc != nullptr &&
+        xmlDOMWrapRemoveNode(nullptr, node->doc, node, 0) == 0) {
+        return;
+    }
+    xmlUnlinkNode(node);
+    if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) {
+        keepNamespaces(node);
+    }
+}
+
+void clearChildren(xmlNode* node)
+{
+    while (xmlNode* child = node->children) {
+        if (owned(child)) {
+            takeOut(child);
+            settle(child);
+        } else {
+            xmlUnlinkNode(child);
+            freeTree(child);
+        }
+    }
+}
+
+void removeNamesake(xmlNode* element, xmlNode* attribute, xmlNode* keep)
+{
+    xmlAttr* present =
+        xmlHasNsProp(element, attribute->name, attribute->ns != nullptr ? attribute->ns->href : nullptr);
+    xmlNode* namesake = asNode(present);
+    if (namesake == nullptr || namesake == attribute || namesake == keep ||
+        namesake->type != XML_ATTRIBUTE_NODE) {
+        return;
+    }
+    takeOut(namesake);
+    orphaned(namesake);
+}
+
+void placed(xmlNode* node)
+{
+    if (node->type == XML_ATTRIBUTE_NODE && node->ns != nullptr && !isXmlPrefix(node->ns) &&
+        node->parent != nullptr) {
+        xmlNode* element = node->parent;
+        if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, node->ns->href)) {
+            node->ns = inScope;
+        } else if (xmlNs* made = xmlNewNs(element, node->ns->href, node->ns->prefix)) {
+            node->ns = made;
+        }
+    }
+    settle(node);
+}
+
+void placeBefore(xmlNode* reference, xmlNode* node)
+{
+    if (node->type == XML_DOCUMENT_FRAG_NODE) {
+        while (xmlNode* child = node->children) {
+            placeBefore(reference, child);
+        }
+        return;
+    }
+    takeOut(node);
+    if (node->type == XML_TEXT_NODE) {
+        insertText(node, [reference](xmlNode* placeholder) {
+            xmlAddPrevSibling(reference, placeholder);
+        });
+    } else {
+        xmlAddPrevSibling(reference, node);
+    }
+    placed(node);
+}
+
+void appendTo(xmlNode* parent, xmlNode* node)
+{
+    if (node->type == XML_DOCUMENT_FRAG_NODE) {
+        while (xmlNode* child = node->children) {
+            appendTo(parent, child);
+        }
+        return;
+    }
+    takeOut(node);
+    if (node->type == XML_TEXT_NODE) {
+        insertText(node, [parent](xmlNode* placeholder) { xmlAddChild(parent, placeholder); });
+    } else {
+        if (node->type == XML_ATTRIBUTE_NODE) {
+            removeNamesake(parent, node, nullptr);
+        }
+        xmlAddChild(parent, node);
+    }
+    placed(node);
+}
+
+}  // namespace arborn

@@ -1,0 +1,240 @@
+// Creating and parsing documents, and creating nodes through them.
+#include <arborn/arborn.h>
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <sstream>
+#include <string>
+
+#include "support.h"
+
+using arborn::Document;
+using arborn::Node;
+using arborn::testing::FreeLog;
+
+namespace {
+
+struct ParseCase
+{
+    const char* xml;
+    bool parses;
+    const char* rootName;
+};
+
+class ParseTest : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseTest, GivesADocumentOnlyForWellFormedText)
+{
+    const ParseCase& c = GetParam();
+    const auto uses = Parser::uses();
+    {
+        Document doc = Document::parse(c.xml, "file:///case.xml");
+        EXPECT_EQ(static_cast<bool>(doc), c.parses);
+        EXPECT_EQ(doc->documentElement()->nodeName(), c.rootName);
+        EXPECT_EQ(Parser::uses(), uses + (c.parses ? 1 : 0))
+            << "a failed parse gives its parser use back at once";
+    }
+    EXPECT_EQ(Parser::uses(), uses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseTest,
+    ::testing::Values(ParseCase{"<a/>", true, "a"}, ParseCase{"<a>", false, ""},
+                      ParseCase{"", false, ""}, ParseCase{"<a></b>", false, ""},
+                      ParseCase{"<!--c--><?pi x?><first/>", true, "first"},
+                      ParseCase{"<?xml version=\"1.0\"?>\n<r><s/></r>", true, "r"},
+                      ParseCase{"just text", false, ""}));
+
+TEST(Parse, ReadsUtf8WhateverTheDeclarationSays)
+{
+    Document doc = Document::parse(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->documentElement()->textContent(), "caf\xC3\xA9");
+}
+
+TEST(Parse, FromAStreamReadsToItsEnd)
+{
+    std::istringstream input("<list><item/><item/></list>");
+    Document doc = Document::parse(input);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->documentElement()->childNodes().length(), 2u);
+    EXPECT_TRUE(input.eof());
+
+    std::istringstream empty("");
+    EXPECT_FALSE(Document::parse(empty));
+    EXPECT_TRUE(empty.fail()) << "nothing could be read";
+}
+
+TEST(Create, StartsEmptyWithVersionOne)
+{
+    FreeLog log;
+    const auto uses = Parser::uses();
+    {
+        Document doc = Document::create();
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(Parser::uses(), uses + 1);
+        EXPECT_FALSE(doc->firstChild());
+        EXPECT_FALSE(doc->documentElement());
+        const std::string xml = doc->dump();
+        EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"", 0), 0u) << xml;
+        EXPECT_EQ(xml.find('<', 1), std::string::npos) << "nothing but the declaration: " << xml;
+        EXPECT_EQ(doc->nodeType(), Node::DocumentNode);
+        EXPECT_EQ(doc->ownerDocument(), doc);
+    }
+    EXPECT_EQ(log.count(XML_DOCUMENT_NODE), 1);
+    EXPECT_EQ(Parser::uses(), uses);
+}
+
+TEST(Create, EveryKindOfNodeWithoutParent)
+{
+    Document doc = Document::create();
+    struct Made
+    {
+        Node node;
+        Node::Type type;
+        const char* name;
+        const char* value;
+    };
+    const Made made[] = {
+        {doc->createElement("el"), Node::ElementNode, "el", ""},
+        {doc->createTextNode(std::string("t\0u", 3)), Node::TextNode, "#text", "t"},
+        {doc->createComment("note"), Node::CommentNode, "#comment", "note"},
+        {doc->createCDATASection("<raw>"), Node::CDATASectionNode, "#cdata", "<raw>"},
+        {doc->createProcessingInstruction("target", "data"), Node::ProcessingInstructionNode,
+         "target", "data"},
+        {doc->createAttribute("attr"), Node::AttributeNode, "attr", ""},
+        {doc->createDocumentFragment(), Node::DocumentFragmentNode, "#document-fragment", ""},
+    };
+    for (const Made& m : made) {
+        ASSERT_TRUE(m.node) << m.name;
+        EXPECT_EQ(m.node->nodeType(), m.type) << m.name;
+        EXPECT_EQ(m.node->nodeName(), m.name);
+        EXPECT_EQ(m.node->nodeValue(), m.value) << m.name;
+        EXPECT_FALSE(m.node->parentNode()) << m.name;
+        EXPECT_EQ(m.node->ownerDocument(), doc) << m.name;
+    }
+}
+
+TEST(Create, QualifiedLookingNameStaysOneName)
+{
+    Document doc = Document::create();
+    arborn::Element element = doc->createElement("x:y");
+    EXPECT_EQ(element->nodeName(), "x:y");
+    EXPECT_EQ(element->name(), "x:y");
+    EXPECT_EQ(element->localName(), "");
+    EXPECT_EQ(element->prefix(), "");
+    EXPECT_EQ(element->namespaceURI(), "");
+}
+
+TEST(Create, ThroughAnEmptyDocumentGivesNodesWithoutDocument)
+{
+    Document none;
+    Node element = none->createElement("free");
+    Node text = none->createTextNode("t");
+    ASSERT_TRUE(element);
+    EXPECT_FALSE(element->ownerDocument());
+    EXPECT_TRUE(element->appendChild(text));
+    EXPECT_EQ(element->dump(), "<free>t</free>");
+    EXPECT_FALSE(none->documentElement());
+
+    Document doc = Document::create();
+    EXPECT_TRUE(doc->appendChild(element)) << "a node without document may join any document";
+    EXPECT_EQ(text->ownerDocument(), doc);
+}
+
+TEST(Import, CopiesIntoTheDocumentLeavingTheSourceAlone)
+{
+    Document source = Document::parse("<a x=\"1\" y=\"2\"><b/><c>t</c></a>");
+    Document target = Document::create();
+    Node original = source->documentElement();
+
+    arborn::Element shallow = target->importNode(original, false);
+    ASSERT_TRUE(shallow);
+    EXPECT_EQ(shallow->getAttribute("y"), "2");
+    EXPECT_EQ(shallow->childNodes().length(), 0u);
+    EXPECT_EQ(shallow->ownerDocument(), target);
+    EXPECT_FALSE(shallow->parentNode());
+
+    Node deep = target->importNode(original, true);
+    EXPECT_EQ(deep->dump(), original->dump());
+    EXPECT_EQ(original->parentNode(), source);
+
+    EXPECT_FALSE(target->importNode(Node(), true));
+    source = Document();
+    EXPECT_EQ(deep->dump(), "<a x=\"1\" y=\"2\"><b/><c>t</c></a>");
+}
+
+// A copied document is a document of its own: freeing it gives back exactly one parser use.
+TEST(Import, DocumentCopyCountsAParserUse)
+{
+    const auto uses = Parser::uses();
+    {
+        Document doc = Document::parse("<a/>");
+        Document copy = doc->importNode(doc, true);
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy, doc);
+        EXPECT_EQ(Parser::uses(), uses + 2);
+        Document clone = doc->cloneNode(true);
+        EXPECT_EQ(Parser::uses(), uses + 3);
+        EXPECT_EQ(clone->documentElement()->nodeName(), "a");
+    }
+    EXPECT_EQ(Parser::uses(), uses);
+}
+
+TEST(Adopt, TakesTheNodeOutOfTheOtherDocument)
+{
+    FreeLog log;
+    Document old = Document::parse("<r xmlns:p=\"urn:p\"><p:moved p:a=\"v\">text</p:moved></r>");
+    Document target = Document::create();
+    Node moved = old->documentElement()->firstChild();
+    Node result = target->adoptNode(moved);
+    EXPECT_EQ(result, moved);
+    EXPECT_FALSE(moved->parentNode());
+    EXPECT_EQ(moved->ownerDocument(), target);
+    EXPECT_EQ(old->documentElement()->childNodes().length(), 0u);
+
+    old = Document();
+    EXPECT_EQ(log.count(XML_DOCUMENT_NODE), 1) << "the old document no longer holds it";
+    EXPECT_EQ(log.count(XML_ELEMENT_NODE, "moved"), 0);
+    EXPECT_EQ(moved->nodeName(), "p:moved") << "its name left the old document's dictionary";
+    EXPECT_EQ(arborn::Element(moved)->getAttribute("a"), "v");
+    EXPECT_TRUE(target->appendChild(moved));
+    EXPECT_EQ(target->documentElement()->namespaceURI(), "urn:p");
+    EXPECT_TRUE(Document::parse(target->dump()));
+}
+
+TEST(Adopt, Refusals)
+{
+    Document doc = Document::parse("<r><a/></r>");
+    Document other = Document::create();
+    Document none;
+    EXPECT_FALSE(other->adoptNode(Node()));
+    EXPECT_FALSE(other->adoptNode(doc)) << "a document cannot be adopted";
+    EXPECT_FALSE(none->adoptNode(doc->documentElement()))
+        << "a document's node cannot leave for no document";
+    EXPECT_EQ(doc->documentElement()->childNodes().length(), 1u) << "nothing changed";
+
+    Node own = doc->documentElement()->firstChild();
+    EXPECT_EQ(doc->adoptNode(own), own) << "adopting into its own document takes it out";
+    EXPECT_FALSE(own->parentNode());
+}
+
+TEST(Adopt, FragmentBringsItsChildren)
+{
+    Document source = Document::parse("<r/>");
+    arborn::DocumentFragment fragment = source->documentElement()->parseInNodeContext("<a/>t<b/>");
+    ASSERT_TRUE(fragment);
+    Node text = fragment->childNodes().item(1);
+    Document target = Document::create();
+    EXPECT_EQ(target->adoptNode(fragment), fragment);
+    source = Document();
+    EXPECT_EQ(fragment->childNodes().length(), 3u);
+    EXPECT_EQ(fragment->childNodes().item(1), text) << "children keep their identity";
+    EXPECT_EQ(text->ownerDocument(), target);
+    EXPECT_EQ(fragment->dump(), "<a/>t<b/>");
+}
+
+}  // namespace
