@@ -41,12 +41,73 @@ public:
     }
 };
 
+// The same echo on an object with as many script members as fmx: the bridge looks a method up
+// by scanning every member of the object on each call, so this isolates the control's own work
+// from the engine's cost of a large object.
+class PaddedEcho : public Echo
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void pad00() {}
+    Q_INVOKABLE void pad01() {}
+    Q_INVOKABLE void pad02() {}
+    Q_INVOKABLE void pad03() {}
+    Q_INVOKABLE void pad04() {}
+    Q_INVOKABLE void pad05() {}
+    Q_INVOKABLE void pad06() {}
+    Q_INVOKABLE void pad07() {}
+    Q_INVOKABLE void pad08() {}
+    Q_INVOKABLE void pad09() {}
+    Q_INVOKABLE void pad10() {}
+    Q_INVOKABLE void pad11() {}
+    Q_INVOKABLE void pad12() {}
+    Q_INVOKABLE void pad13() {}
+    Q_INVOKABLE void pad14() {}
+    Q_INVOKABLE void pad15() {}
+    Q_INVOKABLE void pad16() {}
+    Q_INVOKABLE void pad17() {}
+    Q_INVOKABLE void pad18() {}
+    Q_INVOKABLE void pad19() {}
+    Q_INVOKABLE void pad20() {}
+    Q_INVOKABLE void pad21() {}
+    Q_INVOKABLE void pad22() {}
+    Q_INVOKABLE void pad23() {}
+    Q_INVOKABLE void pad24() {}
+    Q_INVOKABLE void pad25() {}
+    Q_INVOKABLE void pad26() {}
+    Q_INVOKABLE void pad27() {}
+    Q_INVOKABLE void pad28() {}
+    Q_INVOKABLE void pad29() {}
+    Q_INVOKABLE void pad30() {}
+    Q_INVOKABLE void pad31() {}
+    Q_INVOKABLE void pad32() {}
+    Q_INVOKABLE void pad33() {}
+    Q_INVOKABLE void pad34() {}
+    Q_INVOKABLE void pad35() {}
+    Q_INVOKABLE void pad36() {}
+    Q_INVOKABLE void pad37() {}
+    Q_INVOKABLE void pad38() {}
+    Q_INVOKABLE void pad39() {}
+    Q_INVOKABLE void pad40() {}
+    Q_INVOKABLE void pad41() {}
+    Q_INVOKABLE void pad42() {}
+    Q_INVOKABLE void pad43() {}
+    Q_INVOKABLE void pad44() {}
+    Q_INVOKABLE void pad45() {}
+    Q_INVOKABLE void pad46() {}
+    Q_INVOKABLE void pad47() {}
+};
+
 const char page[] =
     "<!DOCTYPE html><html><head><script>\n"
     "var url = '/app/Echo/get/id/7/name/x/mode/y';\n"
     "function viaFmx(n) { var r; for (var i = 0; i < n; i++) r = fmx.ajax('GET', url, '', '');"
     " return r; }\n"
     "function viaEcho(n) { var r; for (var i = 0; i < n; i++) r = echo.echo('GET', url, '', '');"
+    " return r; }\n"
+    "function viaPadded(n) { var r; for (var i = 0; i < n; i++) r = padded.echo('GET', url, '', "
+    "'');"
     " return r; }\n"
     "var received = 0, inOrder = true;\n"
     "fmx.controlMessage.connect(function(text) {\n"
@@ -64,20 +125,16 @@ long residentKilobytes()
     return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
 }
 
-// Milliseconds for n calls of the script function, best of the rounds.
-qint64 bestTime(QWebFrame* frame, const char* function, int n, int rounds, bool& correct)
+// Milliseconds for n calls of the script function.
+qint64 timeCalls(QWebFrame* frame, const char* function, int n, bool& correct)
 {
-    qint64 best = -1;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const QVariant result =
-            frame->evaluateJavaScript(QStringLiteral("%1(%2)").arg(function).arg(n));
-        const qint64 elapsed = timer.elapsed();
-        correct = correct && result.toString() == QLatin1String(reply);
-        best = best < 0 ? elapsed : std::min(best, elapsed);
-    }
-    return best;
+    QElapsedTimer timer;
+    timer.start();
+    const QVariant result =
+        frame->evaluateJavaScript(QStringLiteral("%1(%2)").arg(function).arg(n));
+    const qint64 elapsed = timer.elapsed();
+    correct = correct && result.toString() == QLatin1String(reply);
+    return elapsed;
 }
 
 }  // namespace
@@ -90,7 +147,7 @@ int main(int argc, char** argv)
     const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
     const int calls = smoke ? 2000 : 100000;
     const int messages = smoke ? 5000 : 100000;
-    const int rounds = smoke ? 1 : 3;
+    const int rounds = smoke ? 1 : 5;
 
     QTemporaryDir dataRoot;
     QDir().mkpath(dataRoot.path() + QStringLiteral("/tavesk/js"));
@@ -111,8 +168,11 @@ int main(int argc, char** argv)
     auto* view = qobject_cast<QWebView*>(control->widget());
     QWebFrame* frame = view->page()->mainFrame();
     Echo echo;
-    QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &echo,
-                     [&] { frame->addToJavaScriptWindowObject(QStringLiteral("echo"), &echo); });
+    PaddedEcho padded;
+    QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &echo, [&] {
+        frame->addToJavaScriptWindowObject(QStringLiteral("echo"), &echo);
+        frame->addToJavaScriptWindowObject(QStringLiteral("padded"), &padded);
+    });
     QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
     control->fillData();
     if (!loaded.wait(10000))
@@ -121,10 +181,21 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     bool correct = true;
-    bestTime(frame, "viaFmx", 1000, 1, correct);  // warm up both paths
-    bestTime(frame, "viaEcho", 1000, 1, correct);
-    const qint64 fmxTime = bestTime(frame, "viaFmx", calls, rounds, correct);
-    const qint64 echoTime = bestTime(frame, "viaEcho", calls, rounds, correct);
+    // The three variants take turns, so that load from elsewhere on the machine hits them alike;
+    // each keeps its best round.
+    const char* const variants[] = {"viaFmx", "viaEcho", "viaPadded"};
+    qint64 best[3] = {-1, -1, -1};
+    for (const char* variant : variants)
+        timeCalls(frame, variant, 1000, correct);  // warm-up
+    for (int round = 0; round < rounds; ++round) {
+        for (int v = 0; v < 3; ++v) {
+            const qint64 elapsed = timeCalls(frame, variants[v], calls, correct);
+            best[v] = best[v] < 0 ? elapsed : std::min(best[v], elapsed);
+        }
+    }
+    const qint64 fmxTime = best[0];
+    const qint64 echoTime = best[1];
+    const qint64 paddedTime = best[2];
     // Where the time goes: the control's own work without the engine, and of that the request
     // parsing alone.
     QElapsedTimer part;
@@ -153,6 +224,11 @@ int main(int argc, char** argv)
         "round trips: %d calls, fmx.ajax %lld ms, bare echo %lld ms, ratio %.2f "
         "(target at most 1.50)\n",
         calls, static_cast<long long>(fmxTime), static_cast<long long>(echoTime), ratio);
+    std::printf(
+        "echo on an object with as many members as fmx: %lld ms, ratio of fmx.ajax to "
+        "it %.2f\n",
+        static_cast<long long>(paddedTime),
+        paddedTime > 0 ? double(fmxTime) / double(paddedTime) : 0.0);
 
     // Deferred delivery: bursts of host messages, each delivered in order; memory measured once
     // each burst has been delivered.
