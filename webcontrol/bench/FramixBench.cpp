@@ -204,13 +204,15 @@ int main(int argc, char** argv)
     for (int i = 0; i < calls; ++i)
         fmx->ajax(QStringLiteral("GET"), QStringLiteral("/app/Echo/get/id/7/name/x/mode/y"),
                   QString(), QString());
-    const qint64 directTime = part.restart();
+    const qint64 directTime = part.elapsed();
+    const QByteArray url("/app/Echo/get/id/7/name/x/mode/y");
+    part.restart();
     for (int i = 0; i < calls; ++i) {
         QByteArray controller;
         QByteArray action;
         QByteArray body;
         fmxrequest::ParameterMap parameters;
-        fmxrequest::parseUrl("/app/Echo/get/id/7/name/x/mode/y", controller, action, parameters);
+        fmxrequest::parseUrl(url, controller, action, parameters);
         fmxrequest::parseData(QByteArray(), parameters, body);
         fmxrequest::hostParameterText(parameters, body);
     }
