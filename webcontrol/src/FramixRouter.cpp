@@ -22,7 +22,13 @@ kadro::Property* boundProperty(UserControlHandle* controlHandle)
 QByteArray Framix::route(const QByteArray& method, const QByteArray& url, const QByteArray& data,
                          const QByteArray& dataType)
 {
-    syncControlHandle();
+    // The binding check asks the host too; its exception must not escape into the web engine.
+    try {
+        syncControlHandle();
+    } catch (const kadro::Exception& exception) {
+        deferError(QString::fromUtf8(exception.what()));
+        return QByteArrayLiteral("{\"error\":\"KADRO exception\"}");
+    }
     kadro::Property* bound = boundProperty(handle());
     if (!bound) {
         deferError(QStringLiteral("[dev] Framix::route: no control handle available"));
