@@ -97,85 +97,40 @@ struct PosixCase
 TEST_F(PosixLauncher, StartsThePlannedChild)
 {
     const std::string w = work.string();
+    // clang-format off
     const PosixCase cases[] = {
-        {"defaults, language from LANG",
-         {},
-         {},
-         "bin/tavesk",
-         {"tavesk.exe", "startup.ini"},
-         "bin",
-         {{"AUTO_BACKUP", "YES"},
-          {"DSC_Language", "Polish"},
-          {"Language", "Polish"},
-          {"PATH", "/usr/bin:/bin"},
-          {"FMX_DEBUG", ""}}},
-        {"LC_ALL wins over LANG",
-         {},
-         {{"LC_ALL", "de_AT.UTF-8"}},
-         "bin/tavesk",
-         {"tavesk.exe", "startup.ini"},
-         "bin",
+        {"defaults, language from LANG", {}, {}, "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
+         {{"AUTO_BACKUP", "YES"}, {"DSC_Language", "Polish"}, {"Language", "Polish"},
+         {"PATH", "/usr/bin:/bin"}, {"FMX_DEBUG", ""}}},
+        {"LC_ALL wins over LANG", {}, {{"LC_ALL", "de_AT.UTF-8"}}, "bin/tavesk",
+         {"tavesk.exe", "startup.ini"}, "bin",
          {{"DSC_Language", "English"}, {"Language", "English"}}},
-        {"LC_MESSAGES wins over LANG",
-         {},
-         {{"LC_MESSAGES", "fr_FR.UTF-8"}},
-         "bin/tavesk",
-         {"tavesk.exe", "startup.ini"},
-         "bin",
+        {"LC_MESSAGES wins over LANG", {}, {{"LC_MESSAGES", "fr_FR.UTF-8"}}, "bin/tavesk",
+         {"tavesk.exe", "startup.ini"}, "bin",
          {{"DSC_Language", "French"}, {"Language", "French"}}},
-        {"--debug starts code.exe by its exact name",
-         {"--debug", "--language", "de"},
-         {},
-         "bin/code.exe",
-         {"code.exe", "startup.ini"},
-         "bin",
+        {"--debug starts code.exe by its exact name", {"--debug", "--language", "de"}, {},
+         "bin/code.exe", {"code.exe", "startup.ini"}, "bin",
          {{"FMX_DEBUG", "YES"}, {"FMX_DEBUG_CONSOLE", "YES"}, {"DSC_Language", "German"}}},
-        {"--quellbox",
-         {"--vant", "--quellbox"},
-         {{"AUTO_BACKUP", "NO"}},
-         "bin/quellbox/node",
-         {"node.exe", "app.js"},
-         "bin/quellbox",
-         {{"NODE_ENV", "production"},
-          {"AUTO_BACKUP", "NO"},
-          {"DSC_Language", ""},
-          {"Language", ""}}},
-        {"--open with a path holding spaces",
-         {"--open", "rel dir/My File.db", "--tavesk"},
-         {},
-         "bin/tavesk",
-         {"tavesk.exe", "tavesk.ini"},
-         "bin",
+        {"--quellbox", {"--vant", "--quellbox"}, {{"AUTO_BACKUP", "NO"}}, "bin/quellbox/node",
+         {"node.exe", "app.js"}, "bin/quellbox", {{"NODE_ENV", "production"}, {"AUTO_BACKUP", "NO"},
+         {"DSC_Language", ""}, {"Language", ""}}},
+        {"--open with a path holding spaces", {"--open", "rel dir/My File.db", "--tavesk"}, {},
+         "bin/tavesk", {"tavesk.exe", "tavesk.ini"}, "bin",
          {{"tavesk_database", w + "/rel dir/My File.db"}, {"tavesk_database_autostart", "true"}}},
-        {"--open relative path is normalised against the start folder",
-         {"--open", "../x/./a.db"},
-         {},
-         "bin/tavesk",
-         {"tavesk.exe", "startup.ini"},
-         "bin",
+        {"--open relative path is normalised against the start folder", {"--open", "../x/./a.db"},
+         {}, "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
          {{"tavesk_database", root.path().string() + "/x/a.db"}}},
-        {"a lone path holding a space is opened",
-         {"My Data/x.db"},
-         {},
-         "bin/tavesk",
-         {"tavesk.exe", "startup.ini"},
-         "bin",
+        {"a lone path holding a space is opened", {"My Data/x.db"}, {}, "bin/tavesk",
+         {"tavesk.exe", "startup.ini"}, "bin",
          {{"tavesk_database", w + "/My Data/x.db"}, {"tavesk_database_autostart", "true"}}},
-        {"empty --startup-activity removes the inherited variable",
-         {"--startup-activity", ""},
-         {{"STARTUP_ACTIVITY", "old"}},
-         "bin/tavesk",
-         {"tavesk.exe", "startup.ini"},
-         "bin",
+        {"empty --startup-activity removes the inherited variable", {"--startup-activity", ""},
+         {{"STARTUP_ACTIVITY", "old"}}, "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
          {{"STARTUP_ACTIVITY", ""}}},
-        {"--startup-activity with two words",
-         {"--startup-activity", "morning tasks", "--new"},
-         {{"STARTUP_ACTIVITY", "old"}},
-         "bin/tavesk",
-         {"tavesk.exe", "startup.ini"},
-         "bin",
+        {"--startup-activity with two words", {"--startup-activity", "morning tasks", "--new"},
+         {{"STARTUP_ACTIVITY", "old"}}, "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
          {{"STARTUP_ACTIVITY", "morning tasks"}, {"open_tavesk_database", "true"}}},
     };
+    // clang-format on
     for (const PosixCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ProcessResult result = launch(c.args, c.extraEnv);
@@ -271,6 +226,21 @@ TEST_F(PosixLauncher, WaitsForTheChildAndIgnoresItsStatus)
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_GE(elapsed, 300ms);
     EXPECT_TRUE(readRecord(recordFile).has_value()) << "the child had not ended";
+}
+
+TEST_F(PosixLauncher, StartedThroughALinkFindsItsRealInstallation)
+{
+    // Linux installations put a link to the launcher on the search path.
+    fs::create_directory_symlink(app, root.path() / "linked app");
+    fs::create_symlink(root.path() / "linked app" / "tavesk", work / "tavesk");
+    fs::remove(recordFile);
+    const ProcessResult result =
+        runProcess({(work / "tavesk").string(), "--vant"}, environment(), work, 20s);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::optional<Record> record = readRecord(recordFile);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(fs::path(record->fields.at("cwd")), app / "bin");
+    EXPECT_EQ(record->args, (std::vector<std::string>{"tavesk.exe", "vant.ini"}));
 }
 
 TEST_F(PosixLauncher, LongInstallationPathIsUsedWhole)
