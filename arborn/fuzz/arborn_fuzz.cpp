@@ -287,6 +287,9 @@ private:
             const auto type = child->nodeType();
             if (type == Node::ElementNode) {
                 ++elements;
+            } else if (type > Node::NotationNode && elements > 0) {
+                // The document type moved behind the root element: no longer a valid layout.
+                return;
             } else if (type == Node::TextNode || type == Node::CDATASectionNode ||
                        type == Node::EntityReferenceNode) {
                 return;
@@ -294,7 +297,10 @@ private:
         }
         if (elements == 1) {
             const std::string xml = doc->dump();
-            require(static_cast<bool>(Document::parse(xml)), "a document's dump parses again");
+            if (!Document::parse(xml)) {
+                std::fprintf(stderr, "%s\n", xml.c_str());
+                require(false, "a document's dump parses again");
+            }
         }
     }
 
