@@ -244,6 +244,22 @@ TEST_F(SyncTransfer, MissingNamesAndFilesAreRefusedBeforeSending)
     EXPECT_TRUE(echo->lines().isEmpty());
 }
 
+TEST_F(SyncTransfer, FoldersThatCannotBeMadeStopTheTransfer)
+{
+    startEcho();
+    ASSERT_TRUE(writeFile(local(QStringLiteral("blocked")), "a file, not a folder"));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("k1/docs")), "a file, not a folder"));
+    sync(QStringLiteral("GET"), {{QStringLiteral("service_host"), host},
+                                 {QStringLiteral("service_key"), QStringLiteral("blocked")},
+                                 {QStringLiteral("resource_name"), QStringLiteral("a.txt")}});
+    sync(QStringLiteral("GET"), file(QStringLiteral("docs/sub"), QStringLiteral("a.txt")));
+    drain();
+    const QString refused = error99(QStringLiteral("{\"error\":\"cannot create path\"}"));
+    EXPECT_EQ(log(), (QStringList{refused, refused}));
+    EXPECT_EQ(fileContents(local(QStringLiteral("blocked"))), "a file, not a folder");
+    EXPECT_TRUE(echo->lines().isEmpty());
+}
+
 TEST_F(SyncTransfer, OtherMethodsOnlyCreateTheFolders)
 {
     startEcho();
