@@ -88,7 +88,10 @@ void Framix::startSync(const QByteArray& method)
         }
         if (method == "GET") {
             syncFile.setFileName(layout.partialFile);
-            if (!syncFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // Unbuffered, so that a failed write shows at once and not in a final flush that
+            // nobody checks: a short file must never be renamed as complete.
+            if (!syncFile.open(QIODevice::WriteOnly | QIODevice::Truncate |
+                               QIODevice::Unbuffered)) {
                 failSync("\nerror during open resource for writing: " + layout.partialFile.toUtf8(),
                          "{\"error\":\"error during open resource for writing\"}");
                 return;

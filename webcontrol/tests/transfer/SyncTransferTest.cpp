@@ -291,18 +291,21 @@ TEST_F(SyncTransfer, WriteFailureDropsThePartialFile)
 {
     startEcho();
     ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("k1"))));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), local(QStringLiteral("k1/big.partial"))));
-    sync(QStringLiteral("GET"), file(QString(), QStringLiteral("big")));
-    const QStringList entries = waitForLog(2);
-    ASSERT_GE(entries.size(), 2);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), local(QStringLiteral("k1/text.partial"))));
+    sync(QStringLiteral("GET"), file(QString(), QStringLiteral("text")));
+    const QStringList entries = waitForLog(3);
+    // Even a body that fits any write buffer: the failure must show, never a short file. The
+    // reply's own end follows with what arrived after the failure (nothing here).
+    ASSERT_EQ(entries.size(), 3) << entries.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(entries[0].startsWith(QStringLiteral("error:{\"error\": \"network error 99\",")));
     EXPECT_TRUE(entries[0].endsWith(QStringLiteral(
         "\"remote_message\":\"{&osi_quote;error&osi_quote;:&osi_quote;error writing local "
         "file&osi_quote;}\"}")))
         << entries[0].toStdString();
     EXPECT_EQ(entries[1], QStringLiteral("success:"));
-    EXPECT_FALSE(QFileInfo(local(QStringLiteral("k1/big.partial"))).isSymLink());
-    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/big"))));
+    EXPECT_EQ(entries[2], QStringLiteral("success:"));
+    EXPECT_FALSE(QFileInfo(local(QStringLiteral("k1/text.partial"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/text"))));
 }
 
 TEST_F(SyncTransfer, RenameFailureKeepsThePartialFile)
