@@ -78,29 +78,6 @@ void Framix::rmDirRecursive(const QDir&)
     reportUnavailable("rmDirRecursive");
 }
 
-// PDF, printing and clipboard
-
-bool Framix::createPDF(QString, QString, QString)
-{
-    reportUnavailable("createPDF");
-    return false;
-}
-
-void Framix::exportPDF()
-{
-    reportUnavailable("exportPDF");
-}
-
-void Framix::print()
-{
-    reportUnavailable("print");
-}
-
-void Framix::createClipboardData()
-{
-    reportUnavailable("createClipboardData");
-}
-
 // Spell-checking
 
 QString Framix::getSpellcheckDictionaries()
