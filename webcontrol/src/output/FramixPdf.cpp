@@ -57,6 +57,7 @@ bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config
     QWebPage* page = view->page();
     QWebFrame* frame = page->mainFrame();
     const qreal zoom = view->zoomFactor();
+    const QPoint scrolled = frame->scrollPosition();
     view->setZoomFactor(1.0);
     const QSize viewport = page->viewportSize();
     page->setViewportSize(frame->contentsSize());
@@ -80,11 +81,15 @@ bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config
     painter.end();
     page->setViewportSize(viewport);
     view->setZoomFactor(zoom);
+    // The whole-document layout scrolled the page to its top; the user keeps the place.
+    frame->setScrollPosition(scrolled);
     return !pageFailed;
 }
 
 void Framix::exportPDF()
 {
+    if (!view)
+        return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));

@@ -1,5 +1,6 @@
 // PDFs written by the page's script along its own rectangles, checked in the written files.
 #include <QFileInfo>
+#include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
 
@@ -92,15 +93,19 @@ TEST_F(CreatePdf, PagesAreA4WithoutMarginsAtOneDeviceUnitPerCssPixel)
     EXPECT_NEAR(corner.y(), (200 - 40) / 2.0 * point, 20 * point);
 }
 
-TEST_F(CreatePdf, WritesAtZoomOneAndRestoresZoomAndViewport)
+TEST_F(CreatePdf, WritesAtZoomOneAndRestoresZoomViewportAndScrollPosition)
 {
+    view()->resize(640, 300);
     view()->setZoomFactor(1.5);
+    mainFrame()->setScrollPosition(QPoint(0, 250));
+    ASSERT_EQ(mainFrame()->scrollPosition(), QPoint(0, 250));
     const QSize viewport = view()->page()->viewportSize();
     // At 1.5 this area would hold the second block's word; at 1.0 it holds the third's.
     ASSERT_EQ(createPdf(pdf(), QStringLiteral("0,400,600,200")), QVariant(true));
     EXPECT_EQ(pdfPageText(pdf(), 1), QStringLiteral("BLOCKTHREE"));
     EXPECT_DOUBLE_EQ(view()->zoomFactor(), 1.5);
     EXPECT_EQ(view()->page()->viewportSize(), viewport);
+    EXPECT_EQ(mainFrame()->scrollPosition(), QPoint(0, 250));
 }
 
 TEST_F(CreatePdf, GreyScaleOnlyForTheExactSetting)
