@@ -11,7 +11,8 @@ namespace {
 
 bool isXmlPrefix(const xmlNs* ns)
 {
-    return ns->prefix != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0;
+    return ns->prefix != nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0;
 }
 
 bool declaredWithin(xmlNode* node, xmlNode* root, const xmlNs* ns)
@@ -110,8 +111,8 @@ void clearChildren(xmlNode* node)
 
 void removeNamesake(xmlNode* element, xmlNode* attribute, xmlNode* keep)
 {
-    xmlAttr* present =
-        xmlHasNsProp(element, attribute->name, attribute->ns != nullptr ? attribute->ns->href : nullptr);
+    xmlAttr* present = xmlHasNsProp(element, attribute->name,
+                                    attribute->ns != nullptr ? attribute->ns->href : nullptr);
     xmlNode* namesake = asNode(present);
     if (namesake == nullptr || namesake == attribute || namesake == keep ||
         namesake->type != XML_ATTRIBUTE_NODE) {
@@ -145,9 +146,8 @@ void placeBefore(xmlNode* reference, xmlNode* node)
     }
     takeOut(node);
     if (node->type == XML_TEXT_NODE) {
-        insertText(node, [reference](xmlNode* placeholder) {
-            xmlAddPrevSibling(reference, placeholder);
-        });
+        insertText(
+            node, [reference](xmlNode* placeholder) { xmlAddPrevSibling(reference, placeholder); });
     } else {
         xmlAddPrevSibling(reference, node);
     }

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Parse, ReadsUtf8WhateverTheDeclarationSays)
 {
-    Document doc = Document::parse(
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>");
+    Document doc =
+        Document::parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->documentElement()->textContent(), "caf\xC3\xA9");
 }

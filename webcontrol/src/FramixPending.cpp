@@ -77,37 +77,3 @@ void Framix::rmDirRecursive(const QDir&)
 {
     reportUnavailable("rmDirRecursive");
 }
-
-// Spell-checking
-
-QString Framix::getSpellcheckDictionaries()
-{
-    return unavailableReply("getSpellcheckDictionaries");
-}
-
-QString Framix::getSpellcheckGuesses(QString)
-{
-    return unavailableReply("getSpellcheckGuesses");
-}
-
-void Framix::ignoreSpellcheckWord(QString)
-{
-    reportUnavailable("ignoreSpellcheckWord");
-}
-
-void Framix::learnSpellcheckWord(QString)
-{
-    reportUnavailable("learnSpellcheckWord");
-}
-
-bool Framix::setSpellcheckDictionary(QString)
-{
-    reportUnavailable("setSpellcheckDictionary");
-    return false;
-}
-
-bool Framix::spellcheckWord(QString)
-{
-    reportUnavailable("spellcheckWord");
-    return false;
-}

@@ -22,7 +22,13 @@ kadro::Property* boundProperty(UserControlHandle* controlHandle)
 QByteArray Framix::route(const QByteArray& method, const QByteArray& url, const QByteArray& data,
                          const QByteArray& dataType)
 {
-    syncControlHandle();
+    // The binding check asks the host too; its exception must not escape into the web engine.
+    try {
+        syncControlHandle();
+    } catch (const kadro::Exception& exception) {
+        deferError(QString::fromUtf8(exception.what()));
+        return QByteArrayLiteral("{\"error\":\"KADRO exception\"}");
+    }
     kadro::Property* bound = boundProperty(handle());
     if (!bound) {
         deferError(QStringLiteral("[dev] Framix::route: no control handle available"));
@@ -68,8 +74,11 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
 {
     try {
         kadro::Property copy = bound.cursorCopy();
-        const QByteArray expression = controller + "::" + action + "Action";
-        const QByteArray parameterText = getParmsString() + parentLoidParameter;
+        QByteArray expression;
+        expression.reserve(controller.size() + action.size() + 8);
+        expression.append(controller).append("::").append(action).append("Action");
+        QByteArray parameterText = getParmsString();
+        parameterText.append(parentLoidParameter);
         copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
                                             kadro::String(","));
 

@@ -237,6 +237,7 @@ TEST_F(Destruction, HostDeletesTheControlTheViewStaysWithTheForm)
     QPointer<QMainWindow> inspectorWindow = view->findChild<QMainWindow*>();
     ASSERT_TRUE(inspectorWindow);
     EXPECT_TRUE(inspectorWindow->isVisible());
+    js("fmx.syncronizeData(true)");  // a delivery still pending when the control goes
 
     delete control;
     control = nullptr;
@@ -251,6 +252,14 @@ TEST_F(Destruction, HostDeletesTheControlTheViewStaysWithTheForm)
     view->refresh();
     drain();
     EXPECT_EQ(started.count(), 0);
+
+    // The page may still hold the old bridge; using it fails in the script, not in the process.
+    EXPECT_EQ(view->page()
+                  ->mainFrame()
+                  ->evaluateJavaScript("try { fmx.ajax('GET', '/app/Document/list', '', '');"
+                                       " 'called' } catch (e) { 'refused' }")
+                  .toString(),
+              QStringLiteral("refused"));
 }
 
 TEST_F(Destruction, DestroyingTheFormDestroysTheControl)

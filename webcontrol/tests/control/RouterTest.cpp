@@ -262,6 +262,17 @@ TEST_F(Router, NoBoundPropertyGivesAnEmptyReplyAndTwoErrors)
     EXPECT_TRUE(evaluated.empty());
 }
 
+TEST_F(Router, HostExceptionDuringTheBindingCheckIsRepliedLikeAnyOther)
+{
+    kadro::Property unusable;  // bound to nothing: every host call on it throws
+    handle.setProperty(&unusable);
+    js("log.push('reply:' + fmx.ajax('GET', '/app/Document/list', '', ''))");
+    EXPECT_EQ(log(), QStringList({"reply:{\"error\":\"KADRO exception\"}",
+                                  "error:kadro::Property::positioned: property is not bound"}));
+    EXPECT_TRUE(evaluated.empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(Router, BindingCheckLogsOnlyARealChangeAndNeverFailsTheRequest)
 {
     struct Case
