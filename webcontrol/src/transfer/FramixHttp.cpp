@@ -17,13 +17,14 @@ namespace {
 const QString resultFile = QStringLiteral("/tmp/fmxresult.xml");
 
 // Adds the authorities of ssl/ca.pem to the default set. The set is only replaced when something
-// is new, so repeated transfers do not grow it; the system's roots stay trusted alongside.
-void trustCertificateFile()
+// is new, so repeated transfers do not grow it; the system's roots stay trusted alongside. True
+// when the set changed.
+bool trustCertificateFile()
 {
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(
         QStringLiteral("ssl/ca.pem"), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     if (certificates.isEmpty())
-        return;
+        return false;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> trusted = configuration.caCertificates();
     if (trusted.isEmpty())
@@ -36,9 +37,10 @@ void trustCertificateFile()
         }
     }
     if (!added)
-        return;
+        return false;
     configuration.setCaCertificates(trusted);
     QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
 }
 
 }  // namespace
@@ -63,7 +65,10 @@ void Framix::prepareTransfer()
     currentReply = nullptr;
     replyText.clear();
     replyBytes.clear();
-    trustCertificateFile();
+    // Connections kept open from earlier transfers still verify with the authorities they started
+    // with; new authorities only count on new connections.
+    if (trustCertificateFile())
+        networkManager->clearConnectionCache();
 }
 
 // One transfer at a time: the state of a transfer still running would mix with the new one's (its

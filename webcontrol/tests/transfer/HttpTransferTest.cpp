@@ -1,6 +1,7 @@
 // HTTP requests of the script against real loopback servers, directly and through proxies.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
@@ -310,6 +311,31 @@ TEST_F(TlsTransfer, NoCertificateCheckReportsTheProblemAndGoesOn)
     EXPECT_EQ(entries[1], QStringLiteral("success:hello caf\u00e9"));
     drain();
     EXPECT_EQ(log().size(), 2);
+}
+
+TEST_F(TlsTransfer, StorageTransfersShareTheCertificateHandling)
+{
+    const QString service = QStringLiteral("https://127.0.0.1:%1").arg(server->port());
+    const QString data = QStringLiteral("service_host=%1&service_key=k1&resource_name=text")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(service)));
+    const QString local =
+        fmx->storageLocation(QStringLiteral("DataLocation")) + QStringLiteral("/k1/text");
+
+    ajax(QStringLiteral("GET"), QStringLiteral("/sync"), data);
+    const QStringList refused = waitForLog(3);
+    ASSERT_EQ(refused.size(), 3) << refused.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(refused[0].startsWith(QStringLiteral("success:SSL-error:\n")));
+    EXPECT_TRUE(refused[1].startsWith(QStringLiteral("error:{\"error\": \"network error 6\",")));
+    EXPECT_EQ(refused[2], QStringLiteral("success:"));
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral(".partial")));
+    EXPECT_FALSE(QFileInfo::exists(local));
+
+    trustTheAuthority();
+    js(QStringLiteral("log = []"));
+    ajax(QStringLiteral("GET"), QStringLiteral("/sync"), data);
+    EXPECT_EQ(waitForLog(1),
+              QStringList{QStringLiteral("success:{\"success\":\"transfer complete\"}")});
+    EXPECT_EQ(fileContents(local), "hello caf\xc3\xa9");
 }
 
 }  // namespace
