@@ -50,7 +50,8 @@ TEST_F(HttpTransfer, GetDeliversTheBodyWithProgress)
 
 TEST_F(HttpTransfer, MethodsBodiesAndHeaders)
 {
-    option(QStringLiteral("header"), QStringLiteral("Content-Type: text/plain"));
+    // The name in lower case: the form type still replaces it.
+    option(QStringLiteral("header"), QStringLiteral("content-type: text/plain"));
     option(QStringLiteral("header"), QStringLiteral("X-Test: t\u00e9"));
     const struct
     {

@@ -54,7 +54,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             # Everything else echoes what arrived: method, two headers and the body.
             payload = b"|".join([
                 self.command.encode(),
-                (self.headers.get("Content-Type") or "").encode("latin-1"),
+                ",".join(self.headers.get_all("Content-Type") or []).encode("latin-1"),
                 (self.headers.get("X-Test") or "").encode("latin-1"),
                 data])
         if name == "slow":
