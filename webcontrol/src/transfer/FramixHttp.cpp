@@ -4,7 +4,6 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTimer>
 #include <QUrl>
 
 #include "Framix.h"
