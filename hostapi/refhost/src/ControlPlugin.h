@@ -1,0 +1,32 @@
+// The web control's plug-in, loaded from the host program's own folder.
+#pragma once
+
+#include <QLibrary>
+#include <QString>
+
+class QWidget;
+class UserControl;
+class UserControlHandle;
+
+namespace refhost {
+
+class ControlPlugin
+{
+public:
+    using CreateControl = UserControl* (*)(UserControlHandle*, QWidget*, const char*);
+
+    // Loads "_uc_Framix" from folder; errorString() tells why when it fails.
+    bool load(const QString& folder);
+    QString errorString() const { return error; }
+
+    // A new control on parent; null when the plug-in refuses.
+    UserControl* create(UserControlHandle* handle, QWidget* parent,
+                        const QByteArray& options) const;
+
+private:
+    QLibrary library;
+    CreateControl createControl = nullptr;
+    QString error;
+};
+
+}  // namespace refhost

@@ -1,0 +1,42 @@
+// What the reference host is asked to do: from its settings file, then its command line.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace refhost {
+
+struct HostSettings
+{
+    // The page below the application's js folder.
+    QString page = QStringLiteral("demo/index.html");
+    // Host options in the order given; a later value of the same name wins.
+    QList<QPair<QString, QString>> options;
+    // Messages handed to the control right after it is created.
+    QStringList messages;
+    // End with status 124 after this many milliseconds; 0 for never.
+    int exitAfterMs = 0;
+    // Save a picture of the main window here once the page reports ready, then close.
+    QString screenshot;
+};
+
+// Applies a settings file's text: [host] page, message (repeatable), exit_after, screenshot;
+// [options] NAME=VALUE. Returns an error text for a bad line or value, else empty.
+QString applySettingsText(const QString& text, HostSettings& settings);
+
+// The command line without the program name: one optional positional argument (the settings
+// file's name), --page NAME, --option NAME=VALUE, --message TEXT, --exit-after MS,
+// --screenshot FILE. Returns an error text, else empty; the positional argument goes to
+// settingsFile.
+QString applyArguments(const QStringList& arguments, HostSettings& settings, QString& settingsFile);
+
+// The settings file named on the command line (looked up in folder; a missing file means
+// defaults), then the command line over it. Returns an error text, else empty.
+QString loadSettings(const QStringList& arguments, const QString& folder, HostSettings& settings);
+
+// The text shown with an error in the command line.
+QString usageText();
+
+}  // namespace refhost

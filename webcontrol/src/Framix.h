@@ -1,0 +1,158 @@
+// The web control: shows one application page and publishes itself to its script as "fmx".
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QSslError>
+#include <QString>
+#include <QtGlobal>
+
+#include "FramixExport.h"
+#include "kadroform/UserControl.h"
+
+class QBuffer;
+class QDir;
+class QNetworkAccessManager;
+class QWidget;
+class WebKitView;
+
+class FRAMIX_EXPORT Framix : public QObject, public UserControl
+{
+    Q_OBJECT
+
+public:
+    Framix(UserControlHandle* handle, QWidget* parent, const QByteArray& pageName);
+    ~Framix() override;
+
+    // UserControl
+    void fillData() override;
+    void message(const char* text) override;
+    QWidget* widget() override;
+
+    // Loads the page below the application's js folder into the view.
+    void load();
+
+    // Request bridge: the router and the request record.
+    QByteArray route(const QByteArray& method, const QByteArray& url, const QByteArray& data,
+                     const QByteArray& dataType);
+    void syncControlHandle();
+    void parseURL(const QByteArray& url);
+    void parseData(const QByteArray& data);
+    QByteArray urldecode(const QByteArray& text);
+    QByteArray getParmsString();
+    QByteArray getURLString();
+
+    // Transfers.
+    void remoteRequest(const QByteArray& method, const QByteArray& url, const QByteArray& data,
+                       const QByteArray& dataType);
+    void remoteSync(const QByteArray& method, const QByteArray& url, const QByteArray& data,
+                    const QByteArray& dataType);
+    void rmDirRecursive(const QDir& folder);
+
+    // Clipboard request of the router.
+    void createClipboardData();
+
+signals:
+    void ajaxError(QString response_data);
+    void ajaxProgress(qlonglong bytes_received, qlonglong bytes_total);
+    void ajaxSuccess(QString response_data);
+    void controlMessage(QString response_data);
+    void findInDocument();
+    void findNextInDocument();
+    void findPrevInDocument();
+    void resetData();
+
+public slots:
+    void ajaxErrorDeferrer();
+    void ajaxSuccessDeferrer();
+    void alertTaskbar();
+    void controlMessageDeferrer();
+    bool createPDF(QString qsFilename, QString qsdata, QString qspage_config);
+    void exportPDF();
+    void findInDocumentKeyHandler();
+    void findNextInDocumentKeyHandler();
+    void findPrevInDocumentKeyHandler();
+    void loadFinished();
+    void print();
+    void quitApplication();
+    void remoteRequestError(QNetworkReply::NetworkError network_error);
+    void remoteRequestFinished();
+    void remoteRequestProgress(qlonglong bytes_received, qlonglong bytes_total);
+    void remoteRequestReadyRead();
+    void remoteSslErrors(QList<QSslError> ssl_errors);
+    void remoteSyncFinished();
+    void remoteSyncReadyRead();
+    void resetDataDeferrer();
+    void setup();
+    void syncronizeData(bool bState);
+    bool toggleFullscreen();
+    void zoomDefault();
+    void zoomIn();
+    void zoomOut();
+
+public:
+    Q_INVOKABLE QString ajax(QString qsajax_type, QString qsurl, QString qsdata,
+                             QString qsdata_type);
+    Q_INVOKABLE QString ajaxOption(QString qsdata_type, QString qsdata);
+    Q_INVOKABLE QString currentLanguage();
+    Q_INVOKABLE QString environmentValue(QString qs_environment_variable_name);
+    Q_INVOKABLE QString getDirectory(QString qsTitle, QString qsFilename);
+    Q_INVOKABLE QString getSpellcheckDictionaries();
+    Q_INVOKABLE QString getSpellcheckGuesses(QString qsword);
+    Q_INVOKABLE void highlightText(QString qsMessage);
+    Q_INVOKABLE void ignoreSpellcheckWord(QString qsword);
+    Q_INVOKABLE bool isVisible();
+    Q_INVOKABLE void learnSpellcheckWord(QString qsword);
+    Q_INVOKABLE QString openUrlInBrowser(QString qsurl);
+    Q_INVOKABLE bool setSpellcheckDictionary(QString qsLanguage);
+    Q_INVOKABLE bool spellcheckWord(QString qsword);
+    Q_INVOKABLE QString storageLocation(QString qs_storage_location_name);
+
+private:
+    // Deferred delivery: each text waits in the queue of its kind until its deferrer runs from the
+    // event loop, after the call that produced it has returned.
+    void deferSuccess(const QString& text);
+    void deferError(const QString& text);
+    void deferControlMessage(const QString& text);
+    void deferResetData();
+
+    // The host request part of the router (the request record is filled by then).
+    QByteArray routeToHost(kadro::Property& bound, const QByteArray& method, const QByteArray& url,
+                           const QByteArray& data);
+    void writeRequestDebugFiles(const QByteArray& reply, const QByteArray& url,
+                                const QByteArray& data);
+
+    QPointer<WebKitView> view;
+    QByteArray pageName;
+    QByteArray requestBody;
+    bool pageLoaded = false;
+    QByteArray initialPath;
+    QByteArray controller;
+    QByteArray action;
+    QMap<QByteArray, QByteArray> parameters;
+    QByteArray parentLoidParameter;
+    QNetworkReply* currentReply = nullptr;
+    QByteArray replyText;
+    bool optionNoCertificateCheck = false;
+    bool optionBinary = false;
+    QMap<QString, QString> optionHeaders;
+    QByteArray replyBytes;
+    QNetworkAccessManager* networkManager = nullptr;
+    QList<QByteArray> pendingHostMessages;
+    QQueue<QString> successQueue;
+    QQueue<QString> controlMessageQueue;
+    QQueue<QString> errorQueue;
+    qint64 busySince = 0;
+    bool debug = false;
+    QBuffer* syncRequestBody = nullptr;
+    QFile syncFile;
+};
+
+extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,
+                                                    const char* options);

@@ -1,0 +1,62 @@
+// Folders, environment, language, folder choice and opening URLs for the page's script.
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "Framix.h"
+#include "desktop/EnvironmentValues.h"
+#include "desktop/SecretValues.h"
+#include "desktop/StorageLocations.h"
+#include "desktop/TaveskUrl.h"
+#include "kadrocore/kadro.h"
+
+QString Framix::storageLocation(QString qs_storage_location_name)
+{
+    const desktop::LocationSources sources{
+        [this](const QString& name) { return environmentValue(name); },
+        [](QStandardPaths::StandardLocation kind) {
+            return QStandardPaths::writableLocation(kind);
+        }};
+    const QString result =
+        desktop::finishedLocation(desktop::rawLocation(qs_storage_location_name, sources));
+    qDebug("fmx::storageLocation(%s):[%s]", qs_storage_location_name.toUtf8().constData(),
+           result.toUtf8().constData());
+    return result;
+}
+
+QString Framix::environmentValue(QString qs_environment_variable_name)
+{
+    const QString value = desktop::readEnvironmentValue(qs_environment_variable_name);
+    // Proxy passwords and tokens must not end up in logs; the script still gets the real value.
+    qDebug("fmx::environmentValue(%s):[%s]", qs_environment_variable_name.toUtf8().constData(),
+           desktop::loggableValue(qs_environment_variable_name, value).toUtf8().constData());
+    return value;
+}
+
+QString Framix::currentLanguage()
+{
+    const kadro::String language = kadro::Option(kadro::String("ISO_Language")).toString();
+    loadFinished();
+    return QString::fromUtf8(language.data());
+}
+
+QString Framix::getDirectory(QString qsTitle, QString qsFilename)
+{
+    return QFileDialog::getExistingDirectory(
+        nullptr, qsTitle, qsFilename, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+QString Framix::openUrlInBrowser(QString qsurl)
+{
+    QUrl url(qsurl, QUrl::TolerantMode);
+    if (url.scheme() == QLatin1String("tavesk")) {
+        const desktop::UserFolders folders{storageLocation(QStringLiteral("DocumentsLocation")),
+                                           storageLocation(QStringLiteral("PicturesLocation")),
+                                           storageLocation(QStringLiteral("PublicationsLocation"))};
+        url = desktop::taveskFileUrl(url, folders);
+    }
+    if (QDesktopServices::openUrl(url))
+        return QStringLiteral("{}");
+    return QStringLiteral("{\"error\":\"url cannot be opened\"}");
+}

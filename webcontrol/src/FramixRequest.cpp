@@ -1,0 +1,69 @@
+// The script's request entry and the request record: options, parsing and the parameter texts.
+#include <ctime>
+
+#include "Framix.h"
+#include "request/DebugOutput.h"
+#include "request/RequestOptions.h"
+#include "request/RequestParsing.h"
+
+QString Framix::ajax(QString qsajax_type, QString qsurl, QString qsdata, QString qsdata_type)
+{
+    const QByteArray method = qsajax_type.toUtf8();
+    const QByteArray url = qsurl.toUtf8();
+    const QByteArray reply = route(method, url, qsdata.toUtf8(), qsdata_type.toUtf8());
+    if (debug)
+        qDebug(
+            "%s",
+            fmxrequest::accessLogLine(method, url, reply.size(), std::time(nullptr)).constData());
+    // The reply ends at its first zero byte, as the host's C strings do.
+    return QString::fromUtf8(reply.constData());
+}
+
+QString Framix::ajaxOption(QString qsdata_type, QString qsdata)
+{
+    if (qsdata_type == QLatin1String("clear")) {
+        optionBinary = false;
+        optionNoCertificateCheck = false;
+        optionHeaders.clear();
+    } else if (qsdata_type == QLatin1String("binary")) {
+        optionBinary = true;
+    } else if (qsdata_type == QLatin1String("no-certificate-check")) {
+        optionNoCertificateCheck = true;
+    } else if (qsdata_type == QLatin1String("header")) {
+        QString name;
+        QString value;
+        if (!fmxrequest::splitHeaderOption(qsdata, name, value))
+            return QStringLiteral("{\"error\":\"bad header format, use name: value\"}");
+        optionHeaders.insert(name, value);
+    }
+    return QStringLiteral("{}");
+}
+
+void Framix::parseURL(const QByteArray& url)
+{
+    if (fmxrequest::parseUrl(url, controller, action, parameters))
+        return;
+    if (debug)
+        qDebug("[dev] Framix::parseUrl: no controller/action");
+    deferError(QStringLiteral("Framix::parseUrl: invalid request"));
+}
+
+void Framix::parseData(const QByteArray& data)
+{
+    fmxrequest::parseData(data, parameters, requestBody);
+}
+
+QByteArray Framix::urldecode(const QByteArray& text)
+{
+    return fmxrequest::urldecode(text);
+}
+
+QByteArray Framix::getParmsString()
+{
+    return fmxrequest::hostParameterText(parameters, requestBody);
+}
+
+QByteArray Framix::getURLString()
+{
+    return fmxrequest::urlParameterText(parameters, requestBody);
+}

@@ -1,0 +1,141 @@
+// The request router: sends each script request to a transfer, the control itself or the host.
+#include <QApplication>
+#include <QDateTime>
+
+#include "Framix.h"
+#include "kadrocore/kadro.h"
+#include "request/Binding.h"
+#include "request/DebugOutput.h"
+
+namespace {
+
+const QString resultFile = QStringLiteral("/tmp/fmxresult.xml");
+const QString curlScriptFile = QStringLiteral("/tmp/fmx_curl_request.sh");
+
+kadro::Property* boundProperty(UserControlHandle* controlHandle)
+{
+    return controlHandle ? controlHandle->property() : nullptr;
+}
+
+}  // namespace
+
+QByteArray Framix::route(const QByteArray& method, const QByteArray& url, const QByteArray& data,
+                         const QByteArray& dataType)
+{
+    // The binding check asks the host too; its exception must not escape into the web engine.
+    try {
+        syncControlHandle();
+    } catch (const kadro::Exception& exception) {
+        deferError(QString::fromUtf8(exception.what()));
+        return QByteArrayLiteral("{\"error\":\"KADRO exception\"}");
+    }
+    kadro::Property* bound = boundProperty(handle());
+    if (!bound) {
+        deferError(QStringLiteral("[dev] Framix::route: no control handle available"));
+        return QByteArray();
+    }
+
+    // Host requests block the GUI; show that, but at most once in six seconds and never for
+    // messages to the host, which come in bursts while the user works.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now - busySince > 5) {
+        if (!url.startsWith("/app/ControlContext"))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        busySince = now;
+    }
+
+    if (url.startsWith("http")) {
+        remoteRequest(method, url, data, dataType);
+        QApplication::restoreOverrideCursor();
+        return QByteArray();
+    }
+    if (url.startsWith("/sync")) {
+        // The storage transfer parses the form line itself; what follows it is a PROPFIND body.
+        requestBody = data;
+        remoteSync(method, url, data, dataType);
+        QApplication::restoreOverrideCursor();
+        return QByteArray();
+    }
+
+    parameters.clear();
+    parseURL(url);
+    // The whole data goes in; parsing the form line leaves what follows it as the data tail.
+    requestBody = data;
+    parseData(data);
+    const QByteArray reply = routeToHost(*bound, method, url, data);
+    parameters.clear();
+    requestBody.clear();
+    QApplication::restoreOverrideCursor();
+    return reply;
+}
+
+QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
+                               const QByteArray& url, const QByteArray& data)
+{
+    try {
+        kadro::Property copy = bound.cursorCopy();
+        QByteArray expression;
+        expression.reserve(controller.size() + action.size() + 8);
+        expression.append(controller).append("::").append(action).append("Action");
+        QByteArray parameterText = getParmsString();
+        parameterText.append(parentLoidParameter);
+        copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
+                                            kadro::String(","));
+
+        if (method == "POST" && controller == "ControlContext") {
+            const QByteArray text = action + ':' + getURLString();
+            handle()->message(text.constData());
+            return QByteArrayLiteral("{}");
+        }
+        if (method == "POST" && controller == "Clipboard") {
+            createClipboardData();
+            return QByteArrayLiteral("{}");
+        }
+        if (method == "POST" && controller == "ExportPDF") {
+            exportPDF();
+            return QByteArrayLiteral("{}");
+        }
+        if (method != "POST" && method != "GET")
+            return QByteArray();
+
+        kadro::Property result = copy.executeExpression(kadro::String(expression.constData()));
+        const kadro::String text = result.value().toString();
+        const QByteArray reply(text.str().data(), static_cast<int>(text.str().size()));
+        if (debug)
+            writeRequestDebugFiles(reply, url, data);
+        return reply;
+    } catch (const kadro::Exception& exception) {
+        deferError(QString::fromUtf8(exception.what()));
+        return QByteArrayLiteral("{\"error\":\"KADRO exception\"}");
+    }
+}
+
+void Framix::writeRequestDebugFiles(const QByteArray& reply, const QByteArray& url,
+                                    const QByteArray& data)
+{
+    qDebug("[dbg] Framix::route: result: %i bytes", reply.size());
+    fmxrequest::writeDebugFile(resultFile, reply, fmxrequest::DebugFileMode::Replace);
+    fmxrequest::writeDebugFile(curlScriptFile, '\n' + fmxrequest::curlCommandLine(data, url),
+                               fmxrequest::DebugFileMode::Append);
+}
+
+void Framix::syncControlHandle()
+{
+    kadro::Property* bound = boundProperty(handle());
+    if (!bound) {
+        deferError(QStringLiteral(
+            "{\"error\":\"Framix::syncControlHandle: unable to sync control handle\"}"));
+        return;
+    }
+    if (bound->positioned()) {
+        const kadro::String loid(static_cast<std::int64_t>(bound->instanceLoid()));
+        parentLoidParameter = QByteArray(",parent_loid,") + loid.data();
+    } else {
+        parentLoidParameter.clear();
+    }
+    const QByteArray current(bound->hierarchyPath().data());
+    if (fmxrequest::checkBinding(current, initialPath) == fmxrequest::BindingCheck::OutOfSync) {
+        qDebug("control handle out of sync, missed filldata?");
+        qDebug("current: %s\ninitial: %s", current.constData(), initialPath.constData());
+    }
+}

@@ -1,0 +1,71 @@
+#include "WebKitPage.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "kadrocore/kadro.h"
+#include "logic/ConsoleLine.h"
+#include "logic/DialogTexts.h"
+
+namespace {
+
+// Read for every dialog: the user may switch the host's language while the page is open.
+framix::DialogTexts hostDialogTexts()
+{
+    const kadro::String language = kadro::Option(kadro::String("ISO_Language")).toString();
+    return framix::dialogTexts(QString::fromUtf8(language.data()));
+}
+
+}  // namespace
+
+WebKitPage::WebKitPage(QObject* parent) : QWebPage(parent) {}
+
+WebKitPage::~WebKitPage() = default;
+
+bool WebKitPage::shouldInterruptJavaScript()
+{
+    return false;
+}
+
+bool WebKitPage::javaScriptConfirm(QWebFrame*, const QString& msg)
+{
+    const framix::DialogTexts texts = hostDialogTexts();
+    QMessageBox box(view());
+    box.setWindowTitle(texts.confirmTitle);
+    QPushButton* yes = box.addButton(texts.yes, QMessageBox::AcceptRole);
+    box.addButton(texts.no, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(msg);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+bool WebKitPage::javaScriptPrompt(QWebFrame*, const QString& msg, const QString& defaultValue,
+                                  QString* result)
+{
+    const framix::DialogTexts texts = hostDialogTexts();
+    QInputDialog dialog(view());
+    dialog.setWindowTitle(msg);
+    dialog.setCancelButtonText(texts.cancel);
+    dialog.setOkButtonText(texts.ok);
+    dialog.setLabelText(msg);
+    dialog.setTextValue(defaultValue);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (result)
+        *result = dialog.textValue();
+    return true;
+}
+
+void WebKitPage::javaScriptConsoleMessage(const QString& message, int lineNumber,
+                                          const QString& sourceID)
+{
+    if (!qEnvironmentVariableIsSet("FMX_DEBUG_CONSOLE"))
+        return;
+    QString line;
+    if (framix::consoleLogLine(message, lineNumber, sourceID, line))
+        qDebug("%s", line.toUtf8().constData());
+}

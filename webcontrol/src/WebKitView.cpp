@@ -1,0 +1,145 @@
+#include "WebKitView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QWebInspector>
+#include <QWebSettings>
+
+#include "Framix.h"
+#include "WebKitPage.h"
+
+WebKitView::WebKitView(QWidget* parent, Framix* control) : QWebView(parent), control(control)
+{
+    QWebSettings* settings = QWebSettings::globalSettings();
+    if (qEnvironmentVariableIsSet("FMX_DEBUG")) {
+        settings->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
+        settings->setAttribute(QWebSettings::LocalStorageEnabled, true);
+        settings->setLocalStoragePath(
+            QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        debug = true;
+    }
+    settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);
+    settings->setAttribute(QWebSettings::JavascriptCanAccessClipboard, true);
+    setPage(new WebKitPage(this));
+    setFocusPolicy(Qt::WheelFocus);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+WebKitView::~WebKitView() = default;
+
+void WebKitView::initializeActions()
+{
+    auto add = [this](const QString& text, Qt::ShortcutContext context) {
+        auto* action = new QAction(text, this);
+        action->setShortcutContext(context);
+        addAction(action);
+        return action;
+    };
+    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence(key); };
+    const auto native = [](const char* text) {
+        return QKeySequence(QString::fromLatin1(text), QKeySequence::NativeText);
+    };
+
+    if (debug) {
+        QAction* reload = add(QStringLiteral("reload"), Qt::WidgetShortcut);
+        reload->setShortcut(standard(QKeySequence::Refresh));
+        connect(reload, &QAction::triggered, this, &WebKitView::refresh);
+
+        QAction* inspectAction = add(QStringLiteral("inspect"), Qt::WidgetShortcut);
+        inspectAction->setShortcuts(QKeySequence::keyBindings(QKeySequence::HelpContents));
+        inspectAction->setShortcut(native("Shift+Ctrl+I"));
+        connect(inspectAction, &QAction::triggered, this, &WebKitView::inspect);
+    }
+
+    struct ControlAction
+    {
+        const char* text;
+        QKeySequence shortcut;
+        Qt::ShortcutContext context;
+        const char* slot;
+    };
+    const ControlAction actions[] = {
+        {"print", standard(QKeySequence::Print), Qt::WidgetShortcut, SLOT(print())},
+        {"print pdf", native("Shift+Ctrl+P"), Qt::WidgetShortcut, SLOT(exportPDF())},
+        {"zoom in", standard(QKeySequence::ZoomIn), Qt::WidgetWithChildrenShortcut, SLOT(zoomIn())},
+        {"zoom out", standard(QKeySequence::ZoomOut), Qt::WidgetShortcut, SLOT(zoomOut())},
+        {"zoom default", native("Ctrl+0"), Qt::WidgetShortcut, SLOT(zoomDefault())},
+        {"fullscreen", standard(QKeySequence::FullScreen), Qt::WidgetWithChildrenShortcut,
+         SLOT(toggleFullscreen())},
+        {"Find", standard(QKeySequence::Find), Qt::WidgetShortcut,
+         SLOT(findInDocumentKeyHandler())},
+        {"FindNext", standard(QKeySequence::FindNext), Qt::WidgetShortcut,
+         SLOT(findNextInDocumentKeyHandler())},
+        {"FindPrev", standard(QKeySequence::FindPrevious), Qt::WidgetShortcut,
+         SLOT(findPrevInDocumentKeyHandler())},
+        {"Exit", standard(QKeySequence::Quit), Qt::WidgetWithChildrenShortcut,
+         SLOT(quitApplication())},
+    };
+    for (const ControlAction& entry : actions) {
+        QAction* action = add(QString::fromLatin1(entry.text), entry.context);
+        action->setShortcut(entry.shortcut);
+        connect(action, SIGNAL(triggered()), control, entry.slot);
+    }
+}
+
+void WebKitView::load(const QUrl& url)
+{
+    QWebView::load(url);
+    if (inspectorWindow && inspector)
+        inspector->setPage(page());
+}
+
+void WebKitView::closeSubWindows()
+{
+    if (inspectorWindow)
+        inspectorWindow->close();
+}
+
+void WebKitView::copySelection()
+{
+    auto* entry = new QMimeData;
+    entry->setText(selectedText());
+    entry->setHtml(selectedHtml());
+    QApplication::clipboard()->setMimeData(entry, QClipboard::Clipboard);
+}
+
+void WebKitView::inspect()
+{
+    if (!inspectorWindow) {
+        inspectorWindow = new QMainWindow(this);
+        connect(inspectorWindow, &QObject::destroyed, this, &WebKitView::stopInspect);
+        inspectorWindow->setAttribute(Qt::WA_DeleteOnClose);
+        inspector = new QWebInspector(inspectorWindow);
+        inspector->setPage(page());
+        inspectorWindow->setCentralWidget(inspector);
+        inspectorWindow->resize(750, 500);
+        inspectorWindow->setWindowFlags(inspectorWindow->windowFlags() | Qt::CustomizeWindowHint |
+                                        Qt::WindowStaysOnTopHint);
+        inspectorWindow->show();
+    } else if (inspector) {
+        inspector->setPage(page());
+    }
+}
+
+void WebKitView::stopInspect()
+{
+    inspectorWindow = nullptr;
+    inspector = nullptr;
+}
+
+void WebKitView::refresh()
+{
+    QWebSettings::clearIconDatabase();
+    QWebSettings::clearMemoryCaches();
+    if (!control)
+        return;
+    control->load();
+    control->fillData();
+}
+
+void WebKitView::contextMenuEvent(QContextMenuEvent*) {}

@@ -1,0 +1,11 @@
+// Reading the process environment with the variable's full Unicode value.
+#pragma once
+
+#include <QString>
+
+namespace desktop {
+
+// The variable's value; empty when it is unset or empty.
+QString readEnvironmentValue(const QString& name);
+
+}  // namespace desktop

@@ -1,0 +1,16 @@
+// Keeps secrets out of the log while the script still gets the real value.
+#pragma once
+
+#include <QString>
+
+namespace desktop {
+
+// True for variables whose values must not be written to the log: the proxy password setting and
+// every name holding PASSWORD, PASSWD, SECRET or TOKEN, in any case.
+bool isSecretName(const QString& name);
+
+// The value as it may appear in the log: a fixed mask for a non-empty secret (the mask does not
+// reveal the length), the value itself otherwise.
+QString loggableValue(const QString& name, const QString& value);
+
+}  // namespace desktop

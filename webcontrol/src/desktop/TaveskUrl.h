@@ -1,0 +1,23 @@
+// Links of the "tavesk" scheme point into the user's own folders.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace desktop {
+
+struct UserFolders
+{
+    QString documents;
+    QString pictures;
+    QString publications;
+};
+
+// The local path a decoded "tavesk" URL path stands for: /pictures/, /documents/ or
+// /publications/ followed by a path below that folder. Empty for any other path.
+QString taveskLocalPath(const QString& decodedPath, const UserFolders& folders);
+
+// The file URL for a "tavesk" link; the bare "file:///" when the link names no known folder.
+QUrl taveskFileUrl(const QUrl& link, const UserFolders& folders);
+
+}  // namespace desktop

@@ -1,0 +1,14 @@
+#include "DialogTexts.h"
+
+namespace framix {
+
+DialogTexts dialogTexts(const QString& language)
+{
+    if (language == QLatin1String("de"))
+        return {QStringLiteral("Frage"), QStringLiteral("Ja"), QStringLiteral("Nein"),
+                QStringLiteral("Ok"), QStringLiteral("Abbrechen")};
+    return {QStringLiteral("Question"), QStringLiteral("Yes"), QStringLiteral("No"),
+            QStringLiteral("Ok"), QStringLiteral("Cancel")};
+}
+
+}  // namespace framix

@@ -1,0 +1,92 @@
+#include "request/DebugOutput.h"
+
+#include <QFile>
+
+#include "request/PrivateFile.h"
+
+namespace fmxrequest {
+
+namespace {
+
+// printf's %s stops at a zero byte; the log line and the shell arguments read their texts that way.
+QByteArray upToZero(const QByteArray& text)
+{
+    const int zero = text.indexOf('\0');
+    return zero < 0 ? text : text.left(zero);
+}
+
+// Single quotes keep everything literal for the shell; a quote itself closes, is escaped and
+// reopens.
+QByteArray shellQuoted(const QByteArray& text)
+{
+    QByteArray quoted("'");
+    quoted.append(QByteArray(text).replace('\'', QByteArrayLiteral("'\\''")));
+    quoted.append('\'');
+    return quoted;
+}
+
+QByteArray localTimeText(std::time_t now)
+{
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &now) != 0)
+        return QByteArray();
+#else
+    if (localtime_r(&now, &local) == nullptr)
+        return QByteArray();
+#endif
+    char buffer[256];
+    const std::size_t length =
+        std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S %z", &local);
+    return QByteArray(buffer, static_cast<int>(length));
+}
+
+QByteArray nativePath(const QString& path)
+{
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+}  // namespace
+
+QByteArray accessLogLine(const QByteArray& method, const QByteArray& url, int replyLength,
+                         std::time_t now)
+{
+    QByteArray line("[dbg] fmxj - - [ ");
+    line.append(localTimeText(now));
+    line.append(" ] \"");
+    line.append(upToZero(method));
+    line.append(' ');
+    line.append(upToZero(url));
+    line.append(" HTTP/1.1 \" ");
+    line.append(QByteArray::number(replyLength));
+    return line;
+}
+
+QByteArray curlCommandLine(const QByteArray& data, const QByteArray& url)
+{
+    // --data-raw, unlike -d, never reads a file when the data begins with "@".
+    QByteArray line("curl --data-raw ");
+    line.append(shellQuoted(upToZero(data).replace('\n', QByteArrayLiteral("\\n"))));
+    line.append(" --url \"$HOST\"");
+    line.append(shellQuoted(upToZero(url)));
+    line.append(" -o \"/tmp/fmx_curl_$PID.out\"");
+    return line;
+}
+
+bool writeDebugFile(const QString& path, const QByteArray& bytes, DebugFileMode mode)
+{
+    const QByteArray native = nativePath(path);
+    // A zero byte would silently cut the path short at the OS boundary.
+    if (native.isEmpty() || native.contains('\0'))
+        return false;
+    return os::writePrivateFile(
+        std::string(native.constData(), static_cast<std::size_t>(native.size())), bytes.constData(),
+        static_cast<std::size_t>(bytes.size()),
+        mode == DebugFileMode::Append ? os::PrivateWrite::Append : os::PrivateWrite::Replace);
+}
+
+}  // namespace fmxrequest

@@ -1,0 +1,24 @@
+// A tiny HTTP server on 127.0.0.1 that answers every request with one fixed HTML page.
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+#include <QUrl>
+
+class LoopbackServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LoopbackServer(QByteArray html);
+    bool start();
+    QUrl url(const QString& path = QStringLiteral("/")) const;
+    int requestCount() const { return requests; }
+
+private:
+    void serve();
+
+    QTcpServer server;
+    QByteArray html;
+    int requests = 0;
+};

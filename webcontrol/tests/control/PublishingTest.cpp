@@ -1,0 +1,90 @@
+#include <QSignalSpy>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
+
+#include "ControlFixture.h"
+#include "LoopbackServer.h"
+
+namespace {
+
+using Publishing = ControlFixture;
+
+const QByteArray remotePage =
+    "<html><head><script>var sawFmx = typeof window.fmx;</script></head><body>remote</body></html>";
+
+TEST_F(Publishing, LocalPageFindsFmxBeforeItsScriptsRun)
+{
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    EXPECT_EQ(js("typeof fmx").toString(), QStringLiteral("object"));
+    // The page's own script connected to the signals while it loaded.
+    js("fmx.syncronizeData(true)");
+    EXPECT_EQ(log(), QStringList({"reset", "reset"}));  // fillData's and the script's
+}
+
+TEST_F(Publishing, EveryNewDocumentOfTheMainFrameGetsFmxAgain)
+{
+    writePage("second.html", recordingPage("<p>second</p>"));
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    js("window.marker = 1");
+    ASSERT_TRUE(waitForLoad([this] { js("location.href = 'second.html'"); }));
+    EXPECT_EQ(js("typeof window.marker").toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(js("typeof fmx.ajax").toString(), QStringLiteral("function"));
+    ASSERT_TRUE(waitForLoad([this] { js("location.reload()"); }));
+    EXPECT_EQ(js("typeof fmx.ajax").toString(), QStringLiteral("function"));
+    js("fmx.syncronizeData(false)");
+    EXPECT_EQ(log(), QStringList({"reset"}));
+}
+
+TEST_F(Publishing, ChildFrameHasNoFmxOfItsOwn)
+{
+    writePage("child.html",
+              "<html><body><script>var childSaw = typeof window.fmx;</script>"
+              "</body></html>");
+    writePage("page.html", recordingPage("<iframe src=\"child.html\"></iframe>"));
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    const QList<QWebFrame*> children = mainFrame()->childFrames();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children[0]->evaluateJavaScript("childSaw").toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(children[0]->evaluateJavaScript("typeof window.fmx").toString(),
+              QStringLiteral("undefined"));
+    EXPECT_EQ(js("typeof fmx").toString(), QStringLiteral("object"));
+}
+
+TEST_F(Publishing, RemoteDocumentReachedByScriptNavigationGetsNoFmx)
+{
+    LoopbackServer server(remotePage);
+    ASSERT_TRUE(server.start());
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    ASSERT_EQ(js("typeof fmx").toString(), QStringLiteral("object"));
+
+    ASSERT_TRUE(waitForLoad(
+        [&] { js(QStringLiteral("location.href = '%1'").arg(server.url().toString())); }));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(mainFrame()->url(), server.url());
+    EXPECT_EQ(js("sawFmx").toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(js("typeof window.fmx").toString(), QStringLiteral("undefined"));
+
+    // Back on a local page the bridge is there again.
+    ASSERT_TRUE(waitForLoad([this] { fmx->load(); }));
+    EXPECT_EQ(js("typeof fmx").toString(), QStringLiteral("object"));
+}
+
+TEST_F(Publishing, RemoteDocumentLoadedIntoTheViewGetsNoFmx)
+{
+    LoopbackServer server(remotePage);
+    ASSERT_TRUE(server.start());
+    createControl();
+    auto* view = qobject_cast<QWebView*>(fmx->widget());
+    ASSERT_TRUE(waitForLoad([&] { view->load(server.url("/app.html")); }));
+    EXPECT_EQ(js("sawFmx").toString(), QStringLiteral("undefined"));
+    // Asking for publishing by hand does not hand it out either.
+    fmx->setup();
+    EXPECT_EQ(js("typeof window.fmx").toString(), QStringLiteral("undefined"));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "Printers.h"
+#include "request/RequestParsing.h"
+
+using fmxrequest::ParameterMap;
+
+namespace {
+
+struct RenderCase
+{
+    const char* label;
+    ParameterMap parameters;
+    QByteArray body;
+    QByteArray hostText;
+    QByteArray urlText;
+};
+
+void PrintTo(const RenderCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class RenderingTest : public testing::TestWithParam<RenderCase>
+{
+};
+
+TEST_P(RenderingTest, HostAndUrlText)
+{
+    const RenderCase& c = GetParam();
+    EXPECT_EQ(fmxrequest::hostParameterText(c.parameters, c.body), c.hostText);
+    EXPECT_EQ(fmxrequest::urlParameterText(c.parameters, c.body), c.urlText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, RenderingTest,
+    testing::Values(
+        RenderCase{"separatorInValue",
+                   {{"id", "5"}, {"title", "a,b"}},
+                   "",
+                   "id,5,title,a&#44;b,",
+                   "id/5/title/a,b/"},
+        RenderCase{
+            "slashInValue", {{"path", "a/b//c"}}, "", "path,a/b//c,", "path/a&#47;b&#47;&#47;c/"},
+        RenderCase{"nothing", {}, "", "", ""},
+        RenderCase{"bodyOnly", {}, "rest", "data,rest", "data/rest"},
+        RenderCase{"bodyAfterParametersUnescaped",
+                   {{"page", "2"}},
+                   "\r\nx,y/z",
+                   "page,2,data,\r\nx,y/z",
+                   "page/2/data/\r\nx,y/z"},
+        RenderCase{"ascendingByteOrder",
+                   {{"b", "1"}, {"B", "2"}, {"a", "3"}, {"_", "4"}},
+                   "",
+                   "B,2,_,4,a,3,b,1,",
+                   "B/2/_/4/a/3/b/1/"},
+        RenderCase{"emptyNameAndValue", {{"", "x"}, {"y", ""}}, "", ",x,y,,", "/x/y//"},
+        RenderCase{"separatorInNameEscaped",
+                   {{"x,parent_loid", "7"}, {"a/b", "1"}},
+                   "",
+                   "a/b,1,x&#44;parent_loid,7,",
+                   "a&#47;b/1/x,parent_loid/7/"}),
+    [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.label); });
+
+// The host splits its parameter text at every ",": no name or value from the script may add an
+// element of its own, whichever way it arrives.
+TEST(Rendering, ScriptCannotForgeHostParameters)
+{
+    const struct
+    {
+        QByteArray url;
+        QByteArray data;
+    } requests[] = {
+        {"/app/Doc/list/x,parent_loid,99,y/1", ""},
+        {"/app/Doc/list/id/1,parent_loid,99", ""},
+        {"/app/Doc/list", "x,parent_loid,99,y=1"},
+        {"/app/Doc/list", "id=1%2Cparent_loid%2C99"},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.url.toStdString() + " " + request.data.toStdString());
+        QByteArray controller, action, body;
+        ParameterMap parameters;
+        fmxrequest::parseUrl(request.url, controller, action, parameters);
+        fmxrequest::parseData(request.data, parameters, body);
+        const QList<QByteArray> elements =
+            fmxrequest::hostParameterText(parameters, body).split(',');
+        EXPECT_FALSE(elements.contains("parent_loid"));
+        // name, value and the empty piece after the final separator
+        EXPECT_EQ(elements.size(), 3);
+    }
+}
+
+TEST(Rendering, UrlTextCannotGainSegments)
+{
+    const ParameterMap parameters{{"a/b", "c/d"}};
+    EXPECT_EQ(fmxrequest::urlParameterText(parameters, "").split('/').size(), 3);
+}
+
+}  // namespace
