@@ -103,7 +103,7 @@ private:
 
     void step()
     {
-        const int operation = input_.ConsumeIntegralInRange<int>(0, 16);
+        const int operation = input_.ConsumeIntegralInRange<int>(0, 17);
         if (std::getenv("ARBORN_FUZZ_TRACE") != nullptr) {
             std::fprintf(stderr, "step %d\n", operation);
         }
@@ -229,6 +229,22 @@ private:
             case 15: {
                 Node node = pick();
                 node->prefix(prefixes[input_.ConsumeIntegralInRange<std::size_t>(0, 3)]);
+                break;
+            }
+            case 17: {
+                // Reading never changes anything, whatever the node.
+                Node node = pick();
+                const std::string before = node->dump();
+                arborn::Element element = node;
+                const std::string attributeName = name();
+                (void)element->getAttribute(attributeName);
+                (void)element->hasAttribute(attributeName);
+                (void)node->dump(input_.ConsumeBool(), input_.ConsumeIntegralInRange<int>(-1, 3));
+                (void)node->textContent();
+                (void)node->nodeValue();
+                (void)node->localName();
+                (void)node->namespaceURI();
+                require(node->dump() == before, "reading leaves the node as it was");
                 break;
             }
             default: {

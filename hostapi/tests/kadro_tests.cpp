@@ -77,6 +77,51 @@ TEST_F(KadroTest, ExpressionsDispatchToExactThenControllerHandlers)
     }
 }
 
+TEST_F(KadroTest, ControllerHandlerMatchesOnlyItsWholeControllerName)
+{
+    const auto named = [](const char* name) {
+        return [name](kadro::Property&, const kadro::String&) { return kadro::String(name); };
+    };
+    kadro::Property::registerHandler("Document::*", named("document"));
+    kadro::Property::registerHandler("Document::listAction", named("list"));
+    kadro::Property::registerHandler("A::*", named("a"));
+    const struct
+    {
+        const char* expression;
+        const char* handler;  // nullptr: unknown
+    } cases[] = {
+        {"Document::listAction", "list"},   {"Document::openAction", "document"},
+        {"Document::", "document"},         {"A::xAction", "a"},
+        {"Documents::listAction", nullptr}, {"Doc::listAction", nullptr},
+        {"BA::xAction", nullptr},           {"Document", nullptr},
+        {"Document:listAction", nullptr},   {"", nullptr},
+    };
+    kadro::Property property = kadro::Property::bound("Root");
+    for (const auto& c : cases) {
+        if (c.handler)
+            EXPECT_STREQ(property.executeExpression(c.expression).value().toString().data(),
+                         c.handler)
+                << c.expression;
+        else
+            EXPECT_THROW(property.executeExpression(c.expression), kadro::Exception)
+                << c.expression;
+    }
+}
+
+TEST_F(KadroTest, HandlerReplacingItselfWhileRunningFinishesItsCall)
+{
+    const std::string state(64, 's');  // long enough to live outside the handler object
+    kadro::Property::registerHandler("Self::*", [state](kadro::Property&, const kadro::String&) {
+        kadro::Property::registerHandler("Self::*", [](kadro::Property&, const kadro::String&) {
+            return kadro::String("second");
+        });
+        return kadro::String(state.c_str());
+    });
+    kadro::Property property = kadro::Property::bound("Root");
+    EXPECT_EQ(property.executeExpression("Self::runAction").value().toString().str(), state);
+    EXPECT_STREQ(property.executeExpression("Self::runAction").value().toString().data(), "second");
+}
+
 TEST_F(KadroTest, UnboundPropertyThrowsInsteadOfGuessing)
 {
     kadro::Property empty;

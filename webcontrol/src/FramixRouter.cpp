@@ -12,6 +12,15 @@ namespace {
 const QString resultFile = QStringLiteral("/tmp/fmxresult.xml");
 const QString curlScriptFile = QStringLiteral("/tmp/fmx_curl_request.sh");
 
+const QByteArray parentLoidPrefix = QByteArrayLiteral(",parent_loid,");
+
+// Whether text is head followed by the zero-terminated tail.
+bool isJoined(const QByteArray& text, const QByteArray& head, const char* tail)
+{
+    return uint(text.size()) == uint(head.size()) + qstrlen(tail) && text.startsWith(head) &&
+           text.endsWith(tail);
+}
+
 kadro::Property* boundProperty(UserControlHandle* controlHandle)
 {
     return controlHandle ? controlHandle->property() : nullptr;
@@ -129,11 +138,17 @@ void Framix::syncControlHandle()
     }
     if (bound->positioned()) {
         const kadro::String loid(static_cast<std::int64_t>(bound->instanceLoid()));
-        parentLoidParameter = QByteArray(",parent_loid,") + loid.data();
+        // Rebuilt only when the instance changed: this runs on every request.
+        if (!isJoined(parentLoidParameter, parentLoidPrefix, loid.data()))
+            parentLoidParameter = parentLoidPrefix + loid.data();
     } else {
         parentLoidParameter.clear();
     }
-    const QByteArray current(bound->hierarchyPath().data());
+    const kadro::String path = bound->hierarchyPath();
+    // An unchanged binding, the usual case, needs no copy of the path.
+    if (initialPath == path.data())
+        return;
+    const QByteArray current(path.data());
     if (fmxrequest::checkBinding(current, initialPath) == fmxrequest::BindingCheck::OutOfSync) {
         qDebug("control handle out of sync, missed filldata?");
         qDebug("current: %s\ninitial: %s", current.constData(), initialPath.constData());

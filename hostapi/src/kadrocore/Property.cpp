@@ -13,22 +13,30 @@ struct Property::Cursor
 
 namespace {
 
-std::map<std::string, ExpressionHandler>& handlers()
+// Shared, so that a call keeps its handler alive without copying it, even when the handler
+// registers another under its own pattern while it runs.
+using SharedHandler = std::shared_ptr<const ExpressionHandler>;
+
+std::map<std::string, SharedHandler>& handlers()
 {
-    static std::map<std::string, ExpressionHandler> registered;
+    static std::map<std::string, SharedHandler> registered;
     return registered;
 }
 
-const ExpressionHandler* findHandler(const std::string& expression)
+SharedHandler findHandler(const std::string& expression)
 {
     auto exact = handlers().find(expression);
     if (exact != handlers().end())
-        return &exact->second;
+        return exact->second;
     auto separator = expression.find("::");
     if (separator == std::string::npos)
         return nullptr;
-    auto controller = handlers().find(expression.substr(0, separator) + "::*");
-    return controller == handlers().end() ? nullptr : &controller->second;
+    // "Controller::*" is composed in a buffer kept between lookups, so a lookup allocates nothing.
+    thread_local std::string pattern;
+    pattern.assign(expression, 0, separator + 2);
+    pattern += '*';
+    auto controller = handlers().find(pattern);
+    return controller == handlers().end() ? nullptr : controller->second;
 }
 
 }  // namespace
@@ -89,12 +97,11 @@ PropertyContext& Property::propertyContext()
 Property Property::executeExpression(String expression)
 {
     requireBound("executeExpression");
-    const ExpressionHandler* handler = findHandler(expression.str());
+    const SharedHandler handler = findHandler(expression.str());
     if (!handler)
         throw Exception(("kadro: unknown expression " + expression.str()).c_str());
-    ExpressionHandler call = *handler;  // a handler may register others while it runs
     Property result;
-    result.result = Value(call(*this, expression));
+    result.result = Value((*handler)(*this, expression));
     return result;
 }
 
@@ -125,7 +132,7 @@ void Property::clearInstance()
 
 void Property::registerHandler(const String& pattern, ExpressionHandler handler)
 {
-    handlers()[pattern.str()] = std::move(handler);
+    handlers()[pattern.str()] = std::make_shared<const ExpressionHandler>(std::move(handler));
 }
 
 void Property::clearHandlers()

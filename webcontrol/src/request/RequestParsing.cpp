@@ -1,12 +1,12 @@
 #include "request/RequestParsing.h"
 
+#include <cstring>
+
 #include <QString>
 
 namespace fmxrequest {
 
 namespace {
-
-const QByteArray kAppSegment = QByteArrayLiteral("app");
 
 int hexValue(char c)
 {
@@ -19,51 +19,128 @@ int hexValue(char c)
     return -1;
 }
 
-// Only "%" with two hex digits is an escape; anything else stays as written, so a stray or
-// truncated "%" never turns into an invented byte.
-QByteArray decodePercent(const QByteArray& text)
+bool isContinuation(unsigned char c)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        const char c = text.at(i);
-        if (c == '%' && i + 2 < size) {
-            const int high = hexValue(text.at(i + 1));
-            const int low = hexValue(text.at(i + 2));
-            if (high >= 0 && low >= 0) {
-                out.append(static_cast<char>((high << 4) | low));
-                i += 2;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out;
+    return (c & 0xc0) == 0x80;
 }
 
-QByteArray formLine(const QByteArray& data)
+// True when a round trip through QString gives the same bytes back: well-formed UTF-8 (no
+// overlong forms, surrogates or code points above U+10FFFF), no zero byte, and no leading byte
+// order mark, which the conversion drops. Anything else takes the conversion itself.
+bool survivesRoundTrip(const char* text, int size)
 {
-    int end = data.indexOf("\r\n");
-    if (end < 0)
-        end = data.indexOf('\n');
-    return end < 0 ? data : data.left(end);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = p + size;
+    if (size >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
+        return false;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c == 0)
+                return false;
+            ++p;
+            continue;
+        }
+        int following;
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf) {
+            following = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            following = 2;
+            if (c == 0xe0)
+                low = 0xa0;
+            else if (c == 0xed)
+                high = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            following = 3;
+            if (c == 0xf0)
+                low = 0x90;
+            else if (c == 0xf4)
+                high = 0x8f;
+        } else {
+            return false;
+        }
+        if (end - p <= following || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= following; ++i) {
+            if (!isContinuation(p[i]))
+                return false;
+        }
+        p += following + 1;
+    }
+    return true;
+}
+
+// Only "%" with two hex digits is an escape; anything else stays as written, so a stray or
+// truncated "%" never turns into an invented byte. The value ends at its first zero byte, written
+// or escaped, and leaves as valid UTF-8 (invalid sequences become U+FFFD).
+QByteArray decodeValue(const char* text, int size)
+{
+    if (!std::memchr(text, '%', static_cast<size_t>(size))) {
+        const void* zero = std::memchr(text, '\0', static_cast<size_t>(size));
+        const int length = zero ? static_cast<int>(static_cast<const char*>(zero) - text) : size;
+        if (survivesRoundTrip(text, length))
+            return QByteArray(text, length);
+        return QString::fromUtf8(text, length).toUtf8();
+    }
+    QByteArray decoded(size, Qt::Uninitialized);
+    char* out = decoded.data();
+    int length = 0;
+    for (int i = 0; i < size; ++i) {
+        char c = text[i];
+        if (c == '%' && i + 2 < size) {
+            const int high = hexValue(text[i + 1]);
+            const int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                c = static_cast<char>((high << 4) | low);
+                i += 2;
+            }
+        }
+        if (c == '\0')
+            break;
+        out[length++] = c;
+    }
+    decoded.truncate(length);
+    if (survivesRoundTrip(decoded.constData(), length))
+        return decoded;
+    return QString::fromUtf8(decoded).toUtf8();
+}
+
+// Appends bytes with each separator written as its replacement.
+void appendEscaped(QByteArray& text, const QByteArray& bytes, char separator,
+                   const QByteArray& replacement)
+{
+    const char* from = bytes.constData();
+    const char* const end = from + bytes.size();
+    while (const void* hit = std::memchr(from, separator, static_cast<size_t>(end - from))) {
+        const char* const at = static_cast<const char*>(hit);
+        text.append(from, static_cast<int>(at - from));
+        text.append(replacement);
+        from = at + 1;
+    }
+    text.append(from, static_cast<int>(end - from));
 }
 
 QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& requestBody,
                             char separator, const QByteArray& replacement,
                             const QByteArray& tailPrefix)
 {
-    const QByteArray separatorText(1, separator);
+    int size = 1;
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
+        size += it.key().size() + it.value().size() + 2;
+    if (!requestBody.isEmpty())
+        size += tailPrefix.size() + requestBody.size();
     QByteArray text;
+    text.reserve(size);
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
         if (!text.isEmpty())
             text.append(separator);
         // Names are escaped like values: a separator in a name would otherwise forge extra
         // parameters (parent_loid among them) in the text the host splits.
-        text.append(QByteArray(it.key()).replace(separatorText, replacement));
+        appendEscaped(text, it.key(), separator, replacement);
         text.append(separator);
-        text.append(QByteArray(it.value()).replace(separatorText, replacement));
+        appendEscaped(text, it.value(), separator, replacement);
     }
     if (!text.isEmpty())
         text.append(separator);
@@ -81,45 +158,67 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
 {
     controller.clear();
     action.clear();
-    QByteArray pendingName;
-    bool namePending = false;
-    for (const QByteArray& segment : url.split('/')) {
-        if (segment.isEmpty() || segment == kAppSegment)
-            continue;
-        if (controller.isEmpty()) {
-            controller = segment;
-        } else if (action.isEmpty()) {
-            action = segment;
-        } else if (!namePending) {
-            pendingName = segment;
-            namePending = true;
-        } else {
-            parameters.insert(pendingName, urldecode(segment));
-            namePending = false;
+    // Segments are scanned in place; only what is kept is copied.
+    const char* segment = url.constData();
+    const char* const end = segment + url.size();
+    const char* pendingName = nullptr;
+    int pendingNameSize = 0;
+    for (;;) {
+        const void* slash = std::memchr(segment, '/', static_cast<size_t>(end - segment));
+        const char* const segmentEnd = slash ? static_cast<const char*>(slash) : end;
+        const int size = static_cast<int>(segmentEnd - segment);
+        if (size > 0 && !(size == 3 && std::memcmp(segment, "app", 3) == 0)) {
+            if (controller.isEmpty()) {
+                controller = QByteArray(segment, size);
+            } else if (action.isEmpty()) {
+                action = QByteArray(segment, size);
+            } else if (!pendingName) {
+                pendingName = segment;
+                pendingNameSize = size;
+            } else {
+                parameters.insert(QByteArray(pendingName, pendingNameSize),
+                                  decodeValue(segment, size));
+                pendingName = nullptr;
+            }
         }
+        if (!slash)
+            break;
+        segment = segmentEnd + 1;
     }
     return !controller.isEmpty() && !action.isEmpty();
 }
 
 void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& requestBody)
 {
-    const QByteArray line = formLine(data);
-    for (const QByteArray& piece : line.split('&')) {
-        const int equals = piece.indexOf('=');
-        if (equals < 0)
-            continue;
-        parameters.insert(piece.left(equals), urldecode(piece.mid(equals + 1)));
+    int lineSize = data.indexOf("\r\n");
+    if (lineSize < 0)
+        lineSize = data.indexOf('\n');
+    if (lineSize < 0)
+        lineSize = data.size();
+    const char* piece = data.constData();
+    const char* const end = piece + lineSize;
+    for (;;) {
+        const void* ampersand = std::memchr(piece, '&', static_cast<size_t>(end - piece));
+        const char* const pieceEnd = ampersand ? static_cast<const char*>(ampersand) : end;
+        const void* equals = std::memchr(piece, '=', static_cast<size_t>(pieceEnd - piece));
+        if (equals) {
+            const char* const valueStart = static_cast<const char*>(equals) + 1;
+            parameters.insert(QByteArray(piece, static_cast<int>(valueStart - 1 - piece)),
+                              decodeValue(valueStart, static_cast<int>(pieceEnd - valueStart)));
+        }
+        if (!ampersand)
+            break;
+        piece = pieceEnd + 1;
     }
-    requestBody.remove(0, line.size());
+    requestBody.remove(0, lineSize);
 }
 
 QByteArray urldecode(const QByteArray& text)
 {
-    QByteArray decoded = decodePercent(text);
-    const int zero = decoded.indexOf('\0');
-    if (zero >= 0)
-        decoded.truncate(zero);
-    return QString::fromUtf8(decoded).toUtf8();
+    // The common case, plain text, comes back as it is, without a copy.
+    if (!text.contains('%') && survivesRoundTrip(text.constData(), text.size()))
+        return text;
+    return decodeValue(text.constData(), text.size());
 }
 
 QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody)

@@ -198,6 +198,12 @@ TEST_F(Router, InstanceIdFollowsTheBindingOfEachRequest)
     EXPECT_EQ(ajax("GET", "/app/Echo/get/page/2"), "Echo::getAction|page,2,|,");
     property.setInstance(-9000000000LL);
     EXPECT_EQ(ajax("GET", "/app/Echo/get"), "Echo::getAction|,parent_loid,-9000000000|,");
+    // Each change shows, also to an id that the previous one starts or ends with.
+    for (const qint64 loid : {90LL, 9LL, 19LL, 19LL, 90LL}) {
+        property.setInstance(loid);
+        EXPECT_EQ(ajax("GET", "/app/Echo/get"),
+                  "Echo::getAction|,parent_loid," + QString::number(loid) + "|,");
+    }
 }
 
 TEST_F(Router, HostRequestsRunOnACopyOfTheBinding)

@@ -88,7 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Doc",
                 "list",
                 {{"v", kReplacement}, {"w", kReplacement}}},
-        UrlCase{"malformedEscapeKept", "/app/Doc/list/v/%zz%4", "Doc", "list", {{"v", "%zz%4"}}}),
+        UrlCase{"malformedEscapeKept", "/app/Doc/list/v/%zz%4", "Doc", "list", {{"v", "%zz%4"}}},
+        UrlCase{"rawValueCheckedLikeEscaped",
+                bytes("/app/Doc/list/b/\xef\xbb\xbfx/u/\xc3\xa4/z/a\0b/o/\xc0\xaf", 36),
+                "Doc",
+                "list",
+                {{"b", "x"}, {"o", kReplacement.repeated(2)}, {"u", "\xc3\xa4"}, {"z", "a"}}}),
     [](const testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.label); });
 
 TEST(ParseUrl, KeepsEarlierParametersAndOverridesSameName)
@@ -169,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"nameNotDecoded", "a%3D=1", {{"a%3D", "1"}}, "", ""},
         DataCase{"bodyShorterThanFormLine", "a=1&b=2", {{"a", "1"}, {"b", "2"}}, "ab", ""},
         DataCase{"zeroByteCutsValue", bytes("a=1\0x&b=2", 9), {{"a", "1"}, {"b", "2"}}, "", ""},
-        DataCase{"invalidUtf8Replaced", "a=%c3%28", {{"a", kReplacement + "("}}, "", ""}),
+        DataCase{"invalidUtf8Replaced", "a=%c3%28", {{"a", kReplacement + "("}}, "", ""},
+        DataCase{"rawValueCheckedLikeEscaped",
+                 "b=\xef\xbb\xbfx&o=\xc0\xaf&u=\xc3\xa4",
+                 {{"b", "x"}, {"o", kReplacement.repeated(2)}, {"u", "\xc3\xa4"}},
+                 "",
+                 ""}),
     [](const testing::TestParamInfo<DataCase>& info) { return std::string(info.param.label); });
 
 TEST(ParseData, FormFieldReplacesUrlParameter)
@@ -223,20 +233,42 @@ TEST_P(UrlDecodeTest, Decodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, UrlDecodeTest,
-    testing::Values(DecodeCase{"plusIsNotBlank", "%41%2B+", "A++"}, DecodeCase{"empty", "", ""},
-                    DecodeCase{"plain", "abc", "abc"},
-                    DecodeCase{"lowerAndUpperHex", "%e2%82%AC", "\xe2\x82\xac"},
-                    DecodeCase{"truncatedEscape", "x%4", "x%4"},
-                    DecodeCase{"loneEscapeChar", "%", "%"},
-                    DecodeCase{"escapedEscapeChar", "%%41", "%A"},
-                    DecodeCase{"nonHexDigits", "%zz%4g%G1", "%zz%4g%G1"},
-                    DecodeCase{"escapedZeroCuts", "a%00b", "a"},
-                    DecodeCase{"rawZeroCuts", bytes("a\0b", 3), "a"},
-                    DecodeCase{"leadingZeroGivesEmpty", "%00abc", ""},
-                    DecodeCase{"invalidByte", "%ff", kReplacement},
-                    DecodeCase{"truncatedSequence", "\xc3", kReplacement},
-                    DecodeCase{"badContinuation", "%c3%28", kReplacement + "("},
-                    DecodeCase{"validMultibyteRaw", "\xc3\xa4", "\xc3\xa4"}),
+    testing::Values(
+        DecodeCase{"plusIsNotBlank", "%41%2B+", "A++"}, DecodeCase{"empty", "", ""},
+        DecodeCase{"plain", "abc", "abc"},
+        DecodeCase{"lowerAndUpperHex", "%e2%82%AC", "\xe2\x82\xac"},
+        DecodeCase{"truncatedEscape", "x%4", "x%4"}, DecodeCase{"loneEscapeChar", "%", "%"},
+        DecodeCase{"escapedEscapeChar", "%%41", "%A"},
+        DecodeCase{"nonHexDigits", "%zz%4g%G1", "%zz%4g%G1"},
+        DecodeCase{"escapedZeroCuts", "a%00b", "a"},
+        DecodeCase{"rawZeroCuts", bytes("a\0b", 3), "a"},
+        DecodeCase{"leadingZeroGivesEmpty", "%00abc", ""},
+        DecodeCase{"invalidByte", "%ff", kReplacement},
+        DecodeCase{"truncatedSequence", "\xc3", kReplacement},
+        DecodeCase{"badContinuation", "%c3%28", kReplacement + "("},
+        DecodeCase{"validMultibyteRaw", "\xc3\xa4", "\xc3\xa4"},
+        DecodeCase{"validFourByteRaw", "a\xf0\x9f\x98\x80", "a\xf0\x9f\x98\x80"},
+        DecodeCase{"highestCodePointKept", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        DecodeCase{"nonCharactersKept", "\xef\xbf\xbe\xef\xbf\xbf", "\xef\xbf\xbe\xef\xbf\xbf"},
+        DecodeCase{"aboveHighestCodePoint", "\xf4\x90\x80\x80", kReplacement.repeated(4)},
+        DecodeCase{"leadByteOutOfRange", "\xf5\x80\x80\x80", kReplacement.repeated(4)},
+        DecodeCase{"overlongTwoBytes", "\xc0\x80x", kReplacement.repeated(2) + "x"},
+        DecodeCase{"overlongThreeBytes", "\xe0\x80\xaf", kReplacement.repeated(3)},
+        DecodeCase{"overlongFourBytes", "\xf0\x80\x80\xaf", kReplacement.repeated(4)},
+        DecodeCase{"surrogateHalf", "%ed%a0%80", kReplacement.repeated(3)},
+        DecodeCase{"loneContinuation",
+                   "a\x80"
+                   "b",
+                   "a" + kReplacement + "b"},
+        DecodeCase{"sequenceCutByEnd", "\xe2\x82", kReplacement.repeated(2)},
+        DecodeCase{"leadingByteOrderMarkDropped",
+                   "\xef\xbb\xbf"
+                   "a",
+                   "a"},
+        DecodeCase{"escapedByteOrderMarkDropped", "%EF%BB%BFa", "a"},
+        DecodeCase{"innerByteOrderMarkKept", "a\xef\xbb\xbf", "a\xef\xbb\xbf"},
+        DecodeCase{"zeroCutsBeforeInvalidByte", bytes("a\0\xff", 3), "a"},
+        DecodeCase{"invalidByteBeforeZero", bytes("\xff\0a", 3), kReplacement}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.label); });
 
 TEST(UrlDecode, VeryLongInput)

@@ -2,6 +2,7 @@
 // check and the curl replay line, checking the properties the router relies on.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -66,6 +67,54 @@ void checkCurlLine(const QByteArray& data, const QByteArray& url)
     require(pos == line.size());
 }
 
+int hexDigit(char c)
+{
+    static const char digits[] = "0123456789abcdef";
+    const char lower = c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+    const char* const hit = c ? std::strchr(digits, lower) : nullptr;
+    return hit ? static_cast<int>(hit - digits) : -1;
+}
+
+// The plain model of value decoding the parser's shortcuts must agree with: decode every escape,
+// cut at the first zero byte, then round-trip through QString.
+QByteArray modelDecode(const QByteArray& text)
+{
+    QByteArray out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '%' && i + 2 < text.size() && hexDigit(text.at(i + 1)) >= 0 &&
+            hexDigit(text.at(i + 2)) >= 0) {
+            out.append(static_cast<char>(hexDigit(text.at(i + 1)) * 16 + hexDigit(text.at(i + 2))));
+            i += 2;
+        } else {
+            out.append(text.at(i));
+        }
+    }
+    const int zero = out.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? out : out.left(zero)).toUtf8();
+}
+
+// The same parse done the plain way, by splitting.
+fmxrequest::ParameterMap modelParameters(const QByteArray& url, const QByteArray& data)
+{
+    fmxrequest::ParameterMap parameters;
+    QList<QByteArray> segments;
+    for (const QByteArray& segment : url.split('/')) {
+        if (!segment.isEmpty() && segment != "app")
+            segments.append(segment);
+    }
+    for (int i = 3; i < segments.size(); i += 2)
+        parameters.insert(segments.at(i - 1), modelDecode(segments.at(i)));
+    int lineEnd = data.indexOf("\r\n");
+    if (lineEnd < 0)
+        lineEnd = data.indexOf('\n');
+    for (const QByteArray& piece : data.left(lineEnd < 0 ? data.size() : lineEnd).split('&')) {
+        const int equals = piece.indexOf('=');
+        if (equals >= 0)
+            parameters.insert(piece.left(equals), modelDecode(piece.mid(equals + 1)));
+    }
+    return parameters;
+}
+
 void checkRenderings(const fmxrequest::ParameterMap& parameters)
 {
     const int elements = 2 * parameters.size() + 1;
@@ -95,9 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     require(body.isEmpty() || body.startsWith('\n') || body.startsWith("\r\n"));
     for (const QByteArray& value : parameters)
         require(cleanUtf8(value));
+    require(parameters == modelParameters(url, data));
     checkRenderings(parameters);
 
-    require(cleanUtf8(fmxrequest::urldecode(other)));
+    const QByteArray decoded = fmxrequest::urldecode(other);
+    require(cleanUtf8(decoded) && decoded == modelDecode(other));
     checkCurlLine(data, url);
 
     QString name, value;
