@@ -164,14 +164,14 @@ BENCHMARK(BM_Dump_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump_arborn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeCopy_arborn);
 
-// Keeps each run's time so that the ratios can be printed after the table.
+// Keeps each run's CPU time (steadier than wall time on a busy machine) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

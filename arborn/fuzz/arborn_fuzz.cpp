@@ -7,8 +7,8 @@
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,7 +103,7 @@ private:
 
     void step()
     {
-        const int operation = input_.ConsumeIntegralInRange<int>(0, 16);
+        const int operation = input_.ConsumeIntegralInRange<int>(0, 17);
         if (std::getenv("ARBORN_FUZZ_TRACE") != nullptr) {
             std::fprintf(stderr, "step %d\n", operation);
         }
@@ -111,17 +111,33 @@ private:
             case 0: {
                 Node from = pick();
                 switch (input_.ConsumeIntegralInRange<int>(0, 6)) {
-                    case 0: keep(from->firstChild()); break;
-                    case 1: keep(from->lastChild()); break;
-                    case 2: keep(from->nextSibling()); break;
-                    case 3: keep(from->previousSibling()); break;
-                    case 4: keep(from->parentNode()); break;
-                    case 5: keep(from->attributes().item(input_.ConsumeIntegral<std::uint8_t>() % 4)); break;
-                    default: keep(from->childNodes().item(input_.ConsumeIntegral<std::uint8_t>() % 4)); break;
+                    case 0:
+                        keep(from->firstChild());
+                        break;
+                    case 1:
+                        keep(from->lastChild());
+                        break;
+                    case 2:
+                        keep(from->nextSibling());
+                        break;
+                    case 3:
+                        keep(from->previousSibling());
+                        break;
+                    case 4:
+                        keep(from->parentNode());
+                        break;
+                    case 5:
+                        keep(from->attributes().item(input_.ConsumeIntegral<std::uint8_t>() % 4));
+                        break;
+                    default:
+                        keep(from->childNodes().item(input_.ConsumeIntegral<std::uint8_t>() % 4));
+                        break;
                 }
                 break;
             }
-            case 1: keep(pick()->appendChild(pick())); break;
+            case 1:
+                keep(pick()->appendChild(pick()));
+                break;
             case 2: {
                 Node target = pick();
                 Node child = pick();
@@ -142,13 +158,27 @@ private:
             case 5: {
                 Document& doc = pickDocument();
                 switch (input_.ConsumeIntegralInRange<int>(0, 6)) {
-                    case 0: keep(doc->createElement(name())); break;
-                    case 1: keep(doc->createTextNode(safeText(input_))); break;
-                    case 2: keep(doc->createComment(wordText(input_))); break;
-                    case 3: keep(doc->createCDATASection(wordText(input_))); break;
-                    case 4: keep(doc->createProcessingInstruction("pi", wordText(input_))); break;
-                    case 5: keep(doc->createAttribute(name())); break;
-                    default: keep(doc->createDocumentFragment()); break;
+                    case 0:
+                        keep(doc->createElement(name()));
+                        break;
+                    case 1:
+                        keep(doc->createTextNode(safeText(input_)));
+                        break;
+                    case 2:
+                        keep(doc->createComment(wordText(input_)));
+                        break;
+                    case 3:
+                        keep(doc->createCDATASection(wordText(input_)));
+                        break;
+                    case 4:
+                        keep(doc->createProcessingInstruction("pi", wordText(input_)));
+                        break;
+                    case 5:
+                        keep(doc->createAttribute(name()));
+                        break;
+                    default:
+                        keep(doc->createDocumentFragment());
+                        break;
                 }
                 break;
             }
@@ -156,27 +186,65 @@ private:
                 arborn::Element element = pick();
                 const std::string attributeName = name();
                 switch (input_.ConsumeIntegralInRange<int>(0, 2)) {
-                    case 0: element->setAttribute(attributeName, safeText(input_)); break;
-                    case 1: element->removeAttribute(attributeName); break;
-                    default: keep(element->attributes().getNamedItem(attributeName)); break;
+                    case 0:
+                        element->setAttribute(attributeName, safeText(input_));
+                        break;
+                    case 1:
+                        element->removeAttribute(attributeName);
+                        break;
+                    default:
+                        keep(element->attributes().getNamedItem(attributeName));
+                        break;
                 }
                 break;
             }
-            case 7: arborn::Attribute(pick())->value(safeText(input_)); break;
-            case 8: pick()->textContent(wordText(input_)); break;
+            case 7:
+                arborn::Attribute(pick())->value(safeText(input_));
+                break;
+            case 8:
+                pick()->textContent(wordText(input_));
+                break;
             case 9:
                 if (!pool_.empty()) {
-                    pool_.erase(pool_.begin() + static_cast<long>(input_.ConsumeIntegralInRange<std::size_t>(0, pool_.size() - 1)));
+                    pool_.erase(pool_.begin() +
+                                static_cast<long>(input_.ConsumeIntegralInRange<std::size_t>(
+                                    0, pool_.size() - 1)));
                 }
                 break;
-            case 10: keep(pick()->cloneNode(input_.ConsumeBool())); break;
-            case 11: keep(pickDocument()->importNode(pick(), input_.ConsumeBool())); break;
-            case 12: keep(pickDocument()->adoptNode(pick())); break;
-            case 13: keep(pick()->parseInNodeContext(input_.ConsumeRandomLengthString(64))); break;
-            case 14: pick().invalidate(); break;
+            case 10:
+                keep(pick()->cloneNode(input_.ConsumeBool()));
+                break;
+            case 11:
+                keep(pickDocument()->importNode(pick(), input_.ConsumeBool()));
+                break;
+            case 12:
+                keep(pickDocument()->adoptNode(pick()));
+                break;
+            case 13:
+                keep(pick()->parseInNodeContext(input_.ConsumeRandomLengthString(64)));
+                break;
+            case 14:
+                pick().invalidate();
+                break;
             case 15: {
                 Node node = pick();
                 node->prefix(prefixes[input_.ConsumeIntegralInRange<std::size_t>(0, 3)]);
+                break;
+            }
+            case 17: {
+                // Reading never changes anything, whatever the node.
+                Node node = pick();
+                const std::string before = node->dump();
+                arborn::Element element = node;
+                const std::string attributeName = name();
+                (void)element->getAttribute(attributeName);
+                (void)element->hasAttribute(attributeName);
+                (void)node->dump(input_.ConsumeBool(), input_.ConsumeIntegralInRange<int>(-1, 3));
+                (void)node->textContent();
+                (void)node->nodeValue();
+                (void)node->localName();
+                (void)node->namespaceURI();
+                require(node->dump() == before, "reading leaves the node as it was");
                 break;
             }
             default: {
@@ -235,6 +303,9 @@ private:
             const auto type = child->nodeType();
             if (type == Node::ElementNode) {
                 ++elements;
+            } else if (type > Node::NotationNode && elements > 0) {
+                // The document type moved behind the root element: no longer a valid layout.
+                return;
             } else if (type == Node::TextNode || type == Node::CDATASectionNode ||
                        type == Node::EntityReferenceNode) {
                 return;
@@ -242,7 +313,10 @@ private:
         }
         if (elements == 1) {
             const std::string xml = doc->dump();
-            require(static_cast<bool>(Document::parse(xml)), "a document's dump parses again");
+            if (!Document::parse(xml)) {
+                std::fprintf(stderr, "%s\n", xml.c_str());
+                require(false, "a document's dump parses again");
+            }
         }
     }
 

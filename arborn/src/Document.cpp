@@ -3,7 +3,9 @@
 #include "libxmlNodeHandle.h"
 #include "text.h"
 #include "treeEdit.h"
+#include "treeWalk.h"
 
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 
 #include <climits>
@@ -53,6 +55,44 @@ bool isDocument(const xmlNode* node)
     return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
 }
 
+// libxml2's adoption leaves some names (an entity reference's, for one) in the old document's
+// dictionary; they are copied out here, while that dictionary still lives.
+void copyNamesOutOf(xmlDict* from, xmlNode* root, xmlDoc* to)
+{
+    if (from == nullptr || from == to->dict) {
+        return;
+    }
+    auto own = [from, to](const xmlChar* text) -> const xmlChar* {
+        if (text == nullptr || xmlDictOwns(from, text) != 1) {
+            return text;
+        }
+        return to->dict != nullptr ? xmlDictLookup(to->dict, text, -1) : xmlStrdup(text);
+    };
+    forEachNode(root, [&own](xmlNode* node) {
+        node->name = own(node->name);
+        switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+            case XML_PI_NODE:
+            case XML_COMMENT_NODE:
+                if (node->content != reinterpret_cast<xmlChar*>(&node->properties)) {
+                    node->content = const_cast<xmlChar*>(own(node->content));
+                }
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+// Moves a node of another document into doc.
+void adoptInto(xmlNode* node, xmlDoc* doc)
+{
+    xmlDoc* source = node->doc;
+    xmlDOMWrapAdoptNode(nullptr, source, node, doc, nullptr, 0);
+    copyNamesOutOf(source->dict, node, doc);
+}
+
 // Moves a fragment's children from their document into doc, keeping their order.
 void adoptFragment(xmlNode* fragment, xmlDoc* doc)
 {
@@ -64,7 +104,7 @@ void adoptFragment(xmlNode* fragment, xmlDoc* doc)
     for (xmlNode* child : children) {
         takeOut(child);
         if (source != nullptr) {
-            xmlDOMWrapAdoptNode(nullptr, source, child, doc, nullptr, 0);
+            adoptInto(child, doc);
         } else {
             xmlSetTreeDoc(child, doc);
         }
@@ -168,7 +208,7 @@ arborn::Node Document::adoptNode(arborn::Node node)
         } else {
             // Unlike a plain change of the document pointers, this moves names out of the old
             // document's dictionary and namespaces out of its keeping.
-            xmlDOMWrapAdoptNode(nullptr, adopted->doc, adopted, doc, nullptr, 0);
+            adoptInto(adopted, doc);
         }
     }
     settle(adopted);

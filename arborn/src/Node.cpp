@@ -35,19 +35,11 @@ arborn::Node::Type Node::nodeType() const
 
 std::string Node::nodeTypeName() const
 {
-    static const char* const names[] = {"",
-                                        "Element",
-                                        "Attribute",
-                                        "Text",
-                                        "CDdata",
-                                        "EntityReference",
-                                        "Entity",
-                                        "ProcessingInstruction",
-                                        "Comment",
-                                        "Document",
-                                        "DocumentType",
-                                        "DocumentFragment",
-                                        "Notation"};
+    static const char* const names[] = {
+        "",        "Element",         "Attribute",    "Text",
+        "CDdata",  "EntityReference", "Entity",       "ProcessingInstruction",
+        "Comment", "Document",        "DocumentType", "DocumentFragment",
+        "Notation"};
     const int type = nodeType();
     if (type < 0 || type > 12) {
         return std::string();
@@ -213,7 +205,8 @@ arborn::Node Node::cloneNode(bool deep) const
         return arborn::Node();
     }
     xmlNode* copy = xmlCopyNode(node_, deep ? 1 : 2);
-    if (copy != nullptr && (copy->type == XML_DOCUMENT_NODE || copy->type == XML_HTML_DOCUMENT_NODE)) {
+    if (copy != nullptr &&
+        (copy->type == XML_DOCUMENT_NODE || copy->type == XML_HTML_DOCUMENT_NODE)) {
         // A copied document is a document like any other: freeing it gives its parser use back.
         Parser::aquire();
     }

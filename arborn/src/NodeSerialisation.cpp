@@ -85,7 +85,8 @@ NodeClass<11, DocumentFragment> Node::parseInNodeContext(const std::string& xml)
         return arborn::Node();
     }
     xmlDoc* doc = node_->doc;
-    if (list != nullptr && doc->children == list && list->parent != reinterpret_cast<xmlNode*>(doc)) {
+    if (list != nullptr && doc->children == list &&
+        list->parent != reinterpret_cast<xmlNode*>(doc)) {
         doc->children = nullptr;
     }
     xmlNode* fragment = xmlNewDocFragment(doc);

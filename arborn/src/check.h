@@ -6,6 +6,6 @@ namespace arborn {
                                   const char* function);
 }
 
-#define ARBORN_ASSERT(expression)                                                       \
-    ((expression) ? static_cast<void>(0)                                                \
+#define ARBORN_ASSERT(expression)        \
+    ((expression) ? static_cast<void>(0) \
                   : ::arborn::assertionFailed(#expression, __FILE__, __LINE__, __func__))

@@ -16,6 +16,26 @@ std::int32_t parserUses = 0;
 std::int64_t allocatedHandles = 0;
 std::int64_t attachedHandles = 0;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARBORN_HANDLE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARBORN_HANDLE_POOL 0
+#endif
+#endif
+#ifndef ARBORN_HANDLE_POOL
+#define ARBORN_HANDLE_POOL 1
+#endif
+
+// Freed handles waiting for reuse (not under AddressSanitizer, which should see every free).
+struct FreeSlot
+{
+    FreeSlot* next;
+};
+FreeSlot* freeSlots = nullptr;
+std::size_t freeSlotCount = 0;
+constexpr std::size_t maxFreeSlots = 1 << 16;
+
 bool isDocument(const xmlNode* node)
 {
     return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
@@ -85,6 +105,27 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
     node->_private = this;
     ++allocatedHandles;
     ++attachedHandles;
+}
+
+void* libxmlNodeHandle::operator new(std::size_t size)
+{
+    if (ARBORN_HANDLE_POOL && freeSlots != nullptr) {
+        FreeSlot* slot = freeSlots;
+        freeSlots = slot->next;
+        --freeSlotCount;
+        return slot;
+    }
+    return ::operator new(size);
+}
+
+void libxmlNodeHandle::operator delete(void* memory) noexcept
+{
+    if (ARBORN_HANDLE_POOL && freeSlotCount < maxFreeSlots) {
+        freeSlots = new (memory) FreeSlot{freeSlots};
+        ++freeSlotCount;
+        return;
+    }
+    ::operator delete(memory);
 }
 
 libxmlNodeHandle::~libxmlNodeHandle()

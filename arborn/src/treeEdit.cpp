@@ -1,6 +1,7 @@
 #include "treeEdit.h"
 
 #include "libxmlNodeHandle.h"
+#include "text.h"
 #include "treeWalk.h"
 
 #include <cstring>
@@ -11,7 +12,8 @@ namespace {
 
 bool isXmlPrefix(const xmlNs* ns)
 {
-    return ns->prefix != nullptr && std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0;
+    return ns->prefix != nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0;
 }
 
 bool declaredWithin(xmlNode* node, xmlNode* root, const xmlNs* ns)
@@ -36,6 +38,25 @@ bool sameText(const xmlChar* a, const xmlChar* b)
     return xmlStrEqual(a, b) != 0;
 }
 
+// Declares ns's URI on the element, under ns's prefix or, when the element has that prefix for
+// another URI, under a numbered variant of it.
+xmlNs* declareOn(xmlNode* element, const xmlNs* ns)
+{
+    if (xmlNs* made = xmlNewNs(element, ns->href, ns->prefix)) {
+        return made;
+    }
+    const std::string base = ns->prefix != nullptr ? text(ns->prefix) : std::string("ns");
+    for (int n = 1; n < 1000; ++n) {
+        const std::string prefix = base + std::to_string(n);
+        if (xmlSearchNs(element->doc, element, chars(prefix)) == nullptr) {
+            if (xmlNs* made = xmlNewNs(element, ns->href, chars(prefix))) {
+                return made;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // A namespace with ns's prefix and URI that lives as long as root.
 xmlNs* namespaceFor(xmlNode* root, const xmlNs* ns)
 {
@@ -50,11 +71,15 @@ xmlNs* namespaceFor(xmlNode* root, const xmlNs* ns)
             return declared;
         }
     }
-    if (xmlNs* made = xmlNewNs(root, ns->href, ns->prefix)) {
-        return made;
+    if (ns->prefix != nullptr) {
+        // Attributes need a prefix to be in a namespace, so no default namespace will do.
+        for (xmlNs* declared = root->nsDef; declared != nullptr; declared = declared->next) {
+            if (declared->prefix != nullptr && sameText(declared->href, ns->href)) {
+                return declared;
+            }
+        }
     }
-    // The prefix is taken on root by another URI: any prefix bound to the URI will do.
-    return xmlSearchNsByHref(root->doc, root, ns->href);
+    return declareOn(root, ns);
 }
 
 // libxml2 merges a text node that it inserts into a neighbouring text node and frees it; a
@@ -110,8 +135,8 @@ void clearChildren(xmlNode* node)
 
 void removeNamesake(xmlNode* element, xmlNode* attribute, xmlNode* keep)
 {
-    xmlAttr* present =
-        xmlHasNsProp(element, attribute->name, attribute->ns != nullptr ? attribute->ns->href : nullptr);
+    xmlAttr* present = xmlHasNsProp(element, attribute->name,
+                                    attribute->ns != nullptr ? attribute->ns->href : nullptr);
     xmlNode* namesake = asNode(present);
     if (namesake == nullptr || namesake == attribute || namesake == keep ||
         namesake->type != XML_ATTRIBUTE_NODE) {
@@ -126,9 +151,10 @@ void placed(xmlNode* node)
     if (node->type == XML_ATTRIBUTE_NODE && node->ns != nullptr && !isXmlPrefix(node->ns) &&
         node->parent != nullptr) {
         xmlNode* element = node->parent;
-        if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, node->ns->href)) {
+        xmlNs* inScope = xmlSearchNsByHref(element->doc, element, node->ns->href);
+        if (inScope != nullptr && inScope->prefix != nullptr) {
             node->ns = inScope;
-        } else if (xmlNs* made = xmlNewNs(element, node->ns->href, node->ns->prefix)) {
+        } else if (xmlNs* made = declareOn(element, node->ns)) {
             node->ns = made;
         }
     }
@@ -145,9 +171,8 @@ void placeBefore(xmlNode* reference, xmlNode* node)
     }
     takeOut(node);
     if (node->type == XML_TEXT_NODE) {
-        insertText(node, [reference](xmlNode* placeholder) {
-            xmlAddPrevSibling(reference, placeholder);
-        });
+        insertText(
+            node, [reference](xmlNode* placeholder) { xmlAddPrevSibling(reference, placeholder); });
     } else {
         xmlAddPrevSibling(reference, node);
     }

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -49,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Parse, ReadsUtf8WhateverTheDeclarationSays)
 {
-    Document doc = Document::parse(
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>");
+    Document doc =
+        Document::parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->documentElement()->textContent(), "caf\xC3\xA9");
 }
@@ -204,6 +205,42 @@ TEST(Adopt, TakesTheNodeOutOfTheOtherDocument)
     EXPECT_TRUE(target->appendChild(moved));
     EXPECT_EQ(target->documentElement()->namespaceURI(), "urn:p");
     EXPECT_TRUE(Document::parse(target->dump()));
+}
+
+// Names and texts of parsed documents may live in the document's dictionary; adopted nodes, at
+// the top or deep inside, must not depend on it once the old document is gone.
+TEST(Adopt, EveryKindLeavesTheOldDictionary)
+{
+    const char* const xml =
+        "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><in>&e;<?pi data?>ab<![CDATA[cd]]><!--c--></in></r>";
+    const char* const names[] = {"e", "pi", "#text", "#cdata", "#comment"};
+    for (const bool deep : {false, true}) {
+        Document old = Document::parse(xml);
+        Document target = Document::create();
+        Node in = old->documentElement()->firstChild();
+        // A copy made inside the old document, adopted in turn.
+        Node copy = old->importNode(old->documentElement(), true);
+        std::vector<Node> adopted;
+        for (const Node& child : in->childNodes()) {
+            adopted.push_back(child);
+        }
+        ASSERT_EQ(adopted.size(), 5u);
+        if (deep) {
+            EXPECT_EQ(target->adoptNode(in), in);
+        } else {
+            for (const Node& node : adopted) {
+                EXPECT_EQ(target->adoptNode(node), node);
+            }
+        }
+        EXPECT_EQ(target->adoptNode(copy), copy);
+        old = Document();
+        EXPECT_EQ(copy->dump(), "<r><in>&e;<?pi data?>ab<![CDATA[cd]]><!--c--></in></r>");
+        for (std::size_t i = 0; i < adopted.size(); ++i) {
+            EXPECT_EQ(adopted[i]->nodeName(), names[i]) << deep;
+        }
+        EXPECT_EQ(adopted[1]->nodeValue(), "data");
+        EXPECT_EQ(adopted[2]->nodeValue(), "ab");
+    }
 }
 
 TEST(Adopt, Refusals)

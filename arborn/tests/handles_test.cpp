@@ -293,6 +293,30 @@ TEST(NodeOutsideTree, KeepsNamespacesOfFormerAncestors)
     EXPECT_TRUE(Document::parse(xml)) << xml;
 }
 
+TEST(NodeOutsideTree, KeepsANamespaceWhosePrefixItRedeclares)
+{
+    Document doc = Document::parse("<r xmlns:p=\"urn:r\" p:a=\"1\"><e xmlns:p=\"urn:e\"/></r>");
+    Node root = doc->documentElement();
+    Node e = root->firstChild();
+    Node attribute = root->attributes().item(0);
+    ASSERT_TRUE(e->appendChild(attribute));
+    Document inTree = Document::parse(doc->dump());
+    ASSERT_TRUE(inTree);
+    EXPECT_EQ(inTree->documentElement()->firstChild()->attributes().item(0)->namespaceURI(),
+              "urn:r")
+        << "declared where it now sits: " << doc->dump();
+    Node removed = root->removeChild(e);
+    root = Node();
+    doc = Document();
+    EXPECT_EQ(attribute->namespaceURI(), "urn:r");
+    EXPECT_EQ(e->namespaceURI(), "");
+    Document again = Document::parse(e->dump());
+    ASSERT_TRUE(again) << e->dump();
+    Node copied = again->documentElement()->attributes().item(0);
+    EXPECT_EQ(copied->namespaceURI(), "urn:r") << e->dump();
+    EXPECT_EQ(copied->nodeValue(), "1");
+}
+
 // Freeing a tree empties the values of every node in it.
 TEST(FreedTree, ValuesForItsNodesTurnEmpty)
 {

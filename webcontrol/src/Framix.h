@@ -152,6 +152,14 @@ private:
     bool debug = false;
     QBuffer* syncRequestBody = nullptr;
     QFile syncFile;
+
+    // Network transfers: the preparation every transfer starts with, the reply bookkeeping and the
+    // steps of a storage transfer.
+    void prepareTransfer();
+    void cancelRunningTransfer();
+    void adoptReply(QNetworkReply* reply);
+    void startSync(const QByteArray& method);
+    void failSync(const QByteArray& diagnostic, const QByteArray& text);
 };
 
 extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,

@@ -230,13 +230,13 @@ protected:
     friend class arborn::NodeClass;
 };
 
-#define ARBORN_VIEW(Name)                                 \
-protected:                                                \
+#define ARBORN_VIEW(Name)                                  \
+protected:                                                 \
     explicit Name(_xmlNode* node) noexcept : Node(node) {} \
-    friend class arborn::libxmlNodeHandle;                \
-    template <int, class>                                 \
-    friend class arborn::NodeClass;                       \
-                                                          \
+    friend class arborn::libxmlNodeHandle;                 \
+    template <int, class>                                  \
+    friend class arborn::NodeClass;                        \
+                                                           \
 public:
 
 class ARBORN_EXPORT Document : public Node

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QTimer>
 
 #include "ControlFixture.h"
 
@@ -101,6 +103,13 @@ TEST_F(Router, RepliesByMethodAndController)
         {"GET", "/app/Fail/open/id/1", "", "{\"error\":\"KADRO exception\"}", {}, {}},
         {"GET", "/app/Unknown/list", "", "{\"error\":\"KADRO exception\"}", {}, {}},
     };
+    // ExportPDF opens the save dialog; cancel it so that the request can return.
+    QTimer cancelSaveDialog;
+    QObject::connect(&cancelSaveDialog, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    cancelSaveDialog.start(20);
     for (const ReplyCase& c : cases) {
         evaluated.clear();
         hostMessages.clear();

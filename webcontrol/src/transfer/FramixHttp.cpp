@@ -1,0 +1,187 @@
+// HTTP requests of the script, and what every transfer shares: preparation, errors, SSL, progress.
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include "Framix.h"
+#include "ProxySettings.h"
+#include "TransferTexts.h"
+#include "request/DebugOutput.h"
+
+namespace {
+
+const QString resultFile = QStringLiteral("/tmp/fmxresult.xml");
+
+// Adds the authorities of ssl/ca.pem to the default set. The set is only replaced when something
+// is new, so repeated transfers do not grow it; the system's roots stay trusted alongside. True
+// when the set changed.
+bool trustCertificateFile()
+{
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(
+        QStringLiteral("ssl/ca.pem"), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (certificates.isEmpty())
+        return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> trusted = configuration.caCertificates();
+    if (trusted.isEmpty())
+        trusted = QSslConfiguration::systemCaCertificates();
+    bool added = false;
+    for (const QSslCertificate& certificate : certificates) {
+        if (!trusted.contains(certificate)) {
+            trusted.append(certificate);
+            added = true;
+        }
+    }
+    if (!added)
+        return false;
+    configuration.setCaCertificates(trusted);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
+}
+
+}  // namespace
+
+void Framix::prepareTransfer()
+{
+    cancelRunningTransfer();
+    const fmxtransfer::ProxySettings proxy = fmxtransfer::proxySettingsFromEnvironment();
+    if (proxy.kind == fmxtransfer::ProxySettings::Kind::System)
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+    else
+        QNetworkProxy::setApplicationProxy(fmxtransfer::applicationProxy(proxy));
+
+    if (!networkManager) {
+        networkManager = new QNetworkAccessManager();
+        // Finished replies go away on their own; the manager goes when the control has gone, once
+        // no reply can call into it any more.
+        networkManager->setAutoDeleteReplies(true);
+        QNetworkAccessManager* manager = networkManager;
+        connect(this, &QObject::destroyed, manager, &QObject::deleteLater);
+    }
+    currentReply = nullptr;
+    replyText.clear();
+    replyBytes.clear();
+    // Connections kept open from earlier transfers still verify with the authorities they started
+    // with; new authorities only count on new connections.
+    if (trustCertificateFile())
+        networkManager->clearConnectionCache();
+}
+
+// One transfer at a time: the state of a transfer still running would mix with the new one's (its
+// data in the new reply text, its end renaming the new download). It is stopped instead and ends
+// for the script as any failed transfer does, with an error and an empty success; a partial
+// download of it goes away with it.
+void Framix::cancelRunningTransfer()
+{
+    if (!currentReply || !currentReply->isRunning())
+        return;
+    QNetworkReply* running = currentReply;
+    disconnect(running, nullptr, this, nullptr);
+    running->abort();
+    remoteRequestError(QNetworkReply::OperationCanceledError);
+    deferSuccess(QString());
+}
+
+void Framix::adoptReply(QNetworkReply* reply)
+{
+    currentReply = reply;
+    if (!reply)
+        return;
+    // The handlers are script-visible and may be called at any time; never leave them a reply
+    // that has been deleted.
+    connect(reply, &QObject::destroyed, this, [this, reply] {
+        if (currentReply == reply)
+            currentReply = nullptr;
+    });
+    if (optionNoCertificateCheck)
+        reply->ignoreSslErrors();
+}
+
+void Framix::remoteRequest(const QByteArray& method, const QByteArray& url, const QByteArray& data,
+                           const QByteArray&)
+{
+    const QUrl target(QString::fromUtf8(url), QUrl::TolerantMode);
+    prepareTransfer();
+
+    QNetworkRequest request(target);
+    fmxtransfer::addCustomHeaders(request, optionHeaders);
+    QNetworkReply* reply = nullptr;
+    if (method == "GET") {
+        reply = networkManager->get(request);
+    } else if (method == "POST") {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply = networkManager->post(request, fmxtransfer::cString(data));
+    } else if (method == "PUT") {
+        reply = networkManager->put(request, fmxtransfer::cString(data));
+    } else if (method == "DELETE") {
+        reply = networkManager->deleteResource(request);
+    }
+    adoptReply(reply);
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, &Framix::remoteRequestFinished);
+    connect(reply, &QNetworkReply::readyRead, this, &Framix::remoteRequestReadyRead);
+    connect(reply, &QNetworkReply::errorOccurred, this, &Framix::remoteRequestError);
+    connect(reply, &QNetworkReply::downloadProgress, this, &Framix::remoteRequestProgress);
+    connect(reply, &QNetworkReply::sslErrors, this, &Framix::remoteSslErrors);
+}
+
+void Framix::remoteRequestReadyRead()
+{
+    if (!currentReply)
+        return;
+    const QByteArray chunk = currentReply->readAll();
+    if (optionBinary)
+        replyBytes.append(chunk);
+    else
+        replyText.append(fmxtransfer::cString(chunk));
+}
+
+void Framix::remoteRequestProgress(qlonglong bytes_received, qlonglong bytes_total)
+{
+    emit ajaxProgress(bytes_received, bytes_total);
+}
+
+void Framix::remoteRequestFinished()
+{
+    const QString result =
+        optionBinary ? QString::fromLatin1(replyBytes.toBase64()) : QString::fromUtf8(replyText);
+    deferSuccess(result);
+    if (debug)
+        fmxrequest::writeDebugFile(resultFile, replyText, fmxrequest::DebugFileMode::Replace);
+    replyText.clear();
+}
+
+void Framix::remoteRequestError(QNetworkReply::NetworkError network_error)
+{
+    if (network_error == QNetworkReply::NoError)
+        return;
+    const QString text = fmxtransfer::networkErrorText(
+        network_error, currentReply != nullptr,
+        currentReply ? currentReply->errorString() : QString(), replyText);
+    if (syncFile.isOpen()) {
+        const bool download = (syncFile.openMode() & QIODevice::ReadWrite) == QIODevice::WriteOnly;
+        syncFile.close();
+        if (download)
+            syncFile.remove();
+    }
+    deferError(text);
+    if (debug)
+        fmxrequest::writeDebugFile(resultFile, text.toUtf8(), fmxrequest::DebugFileMode::Replace);
+    replyText.clear();
+}
+
+void Framix::remoteSslErrors(QList<QSslError> ssl_errors)
+{
+    replyText.append("SSL-error:\n");
+    for (const QSslError& error : ssl_errors)
+        replyText.append(error.errorString().toUtf8() + '\n');
+    if (debug)
+        qDebug("[dbg] %s", replyText.constData());
+    remoteRequestFinished();
+}

@@ -1,0 +1,32 @@
+#include "TransferTexts.h"
+
+namespace fmxtransfer {
+
+QString networkErrorText(int code, bool haveReply, const QString& replyDescription,
+                         const QByteArray& replyText)
+{
+    QString text = QStringLiteral("{\"error\": \"network error %1\"").arg(code);
+    if (haveReply)
+        text += QStringLiteral(",\"message\":\"") + replyDescription + QLatin1Char('"');
+    if (!replyText.isEmpty()) {
+        QString remote = QString::fromUtf8(replyText);
+        remote.replace(QLatin1Char('"'), QStringLiteral("&osi_quote;"));
+        remote.replace(QLatin1Char('\n'), QStringLiteral("&osi_newline;"));
+        text += QStringLiteral(",\"remote_message\":\"") + remote + QLatin1Char('"');
+    }
+    return text + QLatin1Char('}');
+}
+
+QByteArray cString(const QByteArray& bytes)
+{
+    const int end = bytes.indexOf('\0');
+    return end < 0 ? bytes : bytes.left(end);
+}
+
+void addCustomHeaders(QNetworkRequest& request, const QMap<QString, QString>& headers)
+{
+    for (auto header = headers.cbegin(); header != headers.cend(); ++header)
+        request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+}
+
+}  // namespace fmxtransfer

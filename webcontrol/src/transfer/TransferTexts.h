@@ -1,0 +1,23 @@
+// The texts the transfers hand to the script: error objects and reply chunks.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QNetworkRequest>
+#include <QString>
+
+namespace fmxtransfer {
+
+// One line of JSON naming the network error code; the reply's description goes in when there is a
+// reply, the collected reply text (quotes and line feeds replaced by entities) when it is not
+// empty.
+QString networkErrorText(int code, bool haveReply, const QString& replyDescription,
+                         const QByteArray& replyText);
+
+// The bytes before the first zero byte: chunks and bodies are taken as C strings.
+QByteArray cString(const QByteArray& bytes);
+
+// Adds the script's custom headers as raw headers, names and values as UTF-8, by ascending name.
+void addCustomHeaders(QNetworkRequest& request, const QMap<QString, QString>& headers);
+
+}  // namespace fmxtransfer

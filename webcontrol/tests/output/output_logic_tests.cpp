@@ -1,0 +1,217 @@
+// Page rectangles, pagination and the clipboard entry, without a view.
+#include <gtest/gtest.h>
+#include <QMimeData>
+#include <QStringList>
+
+#include "output/ClipboardEntry.h"
+#include "output/PageRects.h"
+
+namespace {
+
+using output::PagePiece;
+using output::PageRect;
+
+std::string describe(const QVector<PageRect>& rects)
+{
+    std::string text;
+    for (const PageRect& r : rects)
+        text += "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                std::to_string(r.width) + "," + std::to_string(r.height) + "]";
+    return text;
+}
+
+TEST(PageRects, ParsesLinesInOrderAndSkipsThoseWithoutFourFields)
+{
+    struct Case
+    {
+        const char* data;
+        const char* rects;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"0,0,794,1123", "[0,0,794,1123]"},
+        {"0,0,794,1123\n0,1123,794,1123", "[0,0,794,1123][0,1123,794,1123]"},
+        // Order of the lines is kept, not sorted.
+        {"0,500,10,10\n0,0,10,10", "[0,500,10,10][0,0,10,10]"},
+        // Trailing comma: five fields.
+        {"0,0,794,1123,", ""},
+        {"0,0,794", ""},
+        {"1,2,3,4,5\n6,7,8,9", "[6,7,8,9]"},
+        // Empty lines and a trailing line feed are empty parts, skipped.
+        {"\n1,2,3,4\n\n", "[1,2,3,4]"},
+        // Fields that are not decimal integers count as 0.
+        {"a,200,300,400", "[0,200,300,400]"},
+        {"1.5,0x10,,12px", "[0,0,0,0]"},
+        {"-10,-20,30,40", "[-10,-20,30,40]"},
+        {"+5,6,7,8", "[5,6,7,8]"},
+        {"99999999999,1,2,3", "[0,1,2,3]"},
+        // Line ends from another platform and padding do not spoil the numbers.
+        {"1, 2 ,3,4\r\n5,6,7,8\r", "[1,2,3,4][5,6,7,8]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(output::parsePageRects(QString::fromUtf8(c.data))), c.rects)
+            << "data: " << c.data;
+}
+
+TEST(PageRects, AreasWithoutWidthOrHeightAreAllTheSame)
+{
+    struct Case
+    {
+        PageRect a;
+        PageRect b;
+        bool same;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {0, 0, 10, 10}, true},  {{0, 0, 10, 10}, {0, 1, 10, 10}, false},
+        {{0, 0, 10, 10}, {0, 0, 11, 10}, false}, {{5, 5, 0, 10}, {7, 9, 10, 0}, true},
+        {{5, 5, -3, 10}, {0, 0, 0, 0}, true},    {{0, 0, 0, 10}, {0, 0, 10, 10}, false},
+        {{0, 0, 10, 10}, {0, 0, 10, -1}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(output::coverSameArea(c.a, c.b), c.same) << describe({c.a, c.b});
+        EXPECT_EQ(output::coverSameArea(c.b, c.a), c.same) << describe({c.b, c.a});
+    }
+}
+
+TEST(PageRects, PagesStartWhereAnAreaDiffersFromTheFirst)
+{
+    struct Case
+    {
+        QVector<PageRect> rects;
+        QVector<bool> startsPage;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{{0, 0, 10, 10}, {0, 0, 10, 10}, {0, 0, 10, 10}}, {false, false, false}},
+        {{{0, 0, 10, 10}, {0, 10, 10, 10}, {0, 20, 10, 10}}, {false, true, true}},
+        // Back to the first area: drawn onto the current page again.
+        {{{0, 0, 10, 10}, {0, 10, 10, 10}, {0, 0, 10, 10}}, {false, true, false}},
+        {{{3, 4, 0, 10}, {8, 9, 10, 0}}, {false, false}},
+        {{{3, 4, 0, 10}, {0, 0, 10, 10}}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        QVector<bool> starts;
+        for (const PagePiece& piece : output::planPages(c.rects))
+            starts.append(piece.startsPage);
+        EXPECT_EQ(starts, c.startsPage) << describe(c.rects);
+    }
+}
+
+TEST(PageRects, PiecesDrawFromTheRectangleCornerCutToItsArea)
+{
+    const QVector<PagePiece> pieces =
+        output::planPages({{100, 1123, 794, 500}, {40, 50, 0, 300}, {-5, -6, 7, 8}});
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces[0].origin, QPoint(100, 1123));
+    EXPECT_EQ(pieces[0].clip, QRect(100, 1123, 794, 500));
+    // No area: the whole document from its top-left corner.
+    EXPECT_EQ(pieces[1].origin, QPoint(0, 0));
+    EXPECT_TRUE(pieces[1].clip.isEmpty());
+    EXPECT_EQ(pieces[2].origin, QPoint(-5, -6));
+    EXPECT_EQ(pieces[2].clip, QRect(-5, -6, 7, 8));
+}
+
+TEST(PageRects, OnlyTheExactSettingAsksForGreyScale)
+{
+    struct Case
+    {
+        const char* config;
+        bool grayscale;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"color_mode:\"grayscale\"", true},
+        {"{paper:\"a4\",color_mode:\"grayscale\",margin:0}", true},
+        {"color_mode:'grayscale'", false},
+        {"color_mode: \"grayscale\"", false},
+        {"Color_mode:\"grayscale\"", false},
+        {"color_mode:\"Grayscale\"", false},
+        {"\"color_mode\":\"grayscale\"", false},
+        {"color_mode:\"color\"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output::wantsGrayscale(QString::fromUtf8(c.config)), c.grayscale) << c.config;
+}
+
+QMap<QByteArray, QByteArray> base64Parameters(const QMap<QByteArray, QByteArray>& plain)
+{
+    QMap<QByteArray, QByteArray> encoded;
+    for (auto it = plain.cbegin(); it != plain.cend(); ++it)
+        encoded.insert(it.key(), it.key() == "mode" ? it.value() : it.value().toBase64());
+    return encoded;
+}
+
+TEST(ClipboardEntry, TextAndHtmlAndOtherTypesInOneEntry)
+{
+    QMimeData entry;
+    const auto choice = output::fillClipboardEntry(
+        base64Parameters({{"text/plain", "plain \xc3\xa4"},
+                          {"text/html", "<b>bold</b>"},
+                          {"application/x-tavesk-ids", QByteArray("1\0002\0003", 5)}}),
+        entry);
+    EXPECT_EQ(choice, output::ClipboardChoice::Clipboard);
+    EXPECT_EQ(entry.text(), QString::fromUtf8("plain \xc3\xa4"));
+    EXPECT_EQ(entry.html(), QStringLiteral("<b>bold</b>"));
+    // Other types keep every byte, zero bytes included.
+    EXPECT_EQ(entry.data(QStringLiteral("application/x-tavesk-ids")), QByteArray("1\0002\0003", 5));
+    EXPECT_TRUE(entry.formats().contains(QStringLiteral("text/plain")));
+    EXPECT_TRUE(entry.formats().contains(QStringLiteral("text/html")));
+}
+
+TEST(ClipboardEntry, TextsEndAtTheirFirstZeroByte)
+{
+    QMimeData entry;
+    output::fillClipboardEntry(base64Parameters({{"text/plain", QByteArray("kept\0lost", 9)},
+                                                 {"text/html", QByteArray("<i>\0</i>", 8)}}),
+                               entry);
+    EXPECT_EQ(entry.text(), QStringLiteral("kept"));
+    EXPECT_EQ(entry.html(), QStringLiteral("<i>"));
+}
+
+TEST(ClipboardEntry, Base64IsDecodedLeniently)
+{
+    struct Case
+    {
+        QByteArray value;
+        QString text;
+    };
+    const Case cases[] = {
+        {"aGVsbG8=", "hello"},
+        {"aGVs bG8=", "hello"},
+        {"aGVs\nbG8", "hello"},
+        {"a*G!V#s%b$G8", "hello"},
+        {"", ""},
+        {"!!!", ""},
+    };
+    for (const Case& c : cases) {
+        QMimeData entry;
+        output::fillClipboardEntry({{"text/plain", c.value}}, entry);
+        EXPECT_EQ(entry.text(), c.text) << c.value.constData();
+    }
+}
+
+TEST(ClipboardEntry, ModeChoosesTheClipboardAndIsNoFormat)
+{
+    struct Case
+    {
+        QByteArray mode;
+        output::ClipboardChoice choice;
+    };
+    const Case cases[] = {
+        {"Clipboard", output::ClipboardChoice::Clipboard},
+        {"Selection", output::ClipboardChoice::Selection},
+        {"FindBuffer", output::ClipboardChoice::FindBuffer},
+        {"selection", output::ClipboardChoice::Clipboard},
+        {"Primary", output::ClipboardChoice::Clipboard},
+        {"", output::ClipboardChoice::Clipboard},
+    };
+    for (const Case& c : cases) {
+        QMimeData entry;
+        EXPECT_EQ(output::fillClipboardEntry({{"mode", c.mode}, {"text/plain", "eA=="}}, entry),
+                  c.choice)
+            << c.mode.constData();
+        EXPECT_EQ(entry.formats(), QStringList({"text/plain"})) << c.mode.constData();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "TransferFixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+ServerProcess::~ServerProcess()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+bool ServerProcess::start(const QString& program, const QStringList& arguments, quint16 knownPort)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    if (knownPort) {
+        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, knownPort);
+            if (probe.waitForConnected(500)) {
+                listening = knownPort;
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    while (!output.contains('\n') && !deadline.hasExpired()) {
+        if (!process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+        output += process.readAllStandardOutput();
+    }
+    const int end = output.indexOf('\n');
+    if (end < 0)
+        return false;
+    listening = static_cast<quint16>(output.left(end).trimmed().toUInt());
+    output.remove(0, end + 1);
+    return listening != 0;
+}
+
+QStringList ServerProcess::lines()
+{
+    output += process.readAllStandardOutput();
+    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+void TransferFixture::SetUp()
+{
+    ASSERT_TRUE(work.isValid());
+    for (const char* name : {"type", "host", "port", "username", "password"})
+        qunsetenv((QByteArray("tavesk.settings.proxy.") + name).constData());
+    qputenv("XDG_DATA_HOME", (work.path() + QStringLiteral("/xdg")).toUtf8());
+    // ssl/ca.pem is looked up in the current folder: make it one of the test's own.
+    previousCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    ControlFixture::SetUp();
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    drain();
+    js(QStringLiteral("log = []"));
+}
+
+void TransferFixture::TearDown()
+{
+    ControlFixture::TearDown();
+    QDir::setCurrent(previousCurrent);
+}
+
+std::unique_ptr<ServerProcess> TransferFixture::startServer(const QStringList& arguments)
+{
+    auto server = std::make_unique<ServerProcess>();
+    if (!server->start(QStringLiteral("/usr/bin/python3"),
+                       QStringList{QStringLiteral(TRANSFER_SERVERS)} + arguments))
+        return nullptr;
+    return server;
+}
+
+std::unique_ptr<ServerProcess> TransferFixture::startWebdav()
+{
+    // lighttpd takes its port from the configuration: ask the system for a free one first.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return nullptr;
+        port = probe.serverPort();
+    }
+    const QString folder = work.path();
+    QDir().mkpath(webdavRoot());
+    QDir().mkpath(folder + QStringLiteral("/dav-uploads"));
+    const QByteArray configuration = QStringLiteral(
+                                         "server.document-root = \"%1\"\n"
+                                         "server.bind = \"127.0.0.1\"\n"
+                                         "server.port = %2\n"
+                                         "server.modules = (\"mod_webdav\")\n"
+                                         "server.errorlog = \"%3/dav-error.log\"\n"
+                                         "server.upload-dirs = (\"%3/dav-uploads\")\n"
+                                         "webdav.activate = \"enable\"\n"
+                                         "webdav.is-readonly = \"disable\"\n")
+                                         .arg(webdavRoot())
+                                         .arg(port)
+                                         .arg(folder)
+                                         .toUtf8();
+    const QString configurationFile = folder + QStringLiteral("/lighttpd.conf");
+    if (!writeFile(configurationFile, configuration))
+        return nullptr;
+    auto server = std::make_unique<ServerProcess>();
+    if (!server->start(QStringLiteral("/usr/sbin/lighttpd"),
+                       {QStringLiteral("-D"), QStringLiteral("-f"), configurationFile}, port))
+        return nullptr;
+    return server;
+}
+
+bool TransferFixture::makeCertificates()
+{
+    const QString folder = work.path();
+    if (!writeFile(folder + QStringLiteral("/server.ext"),
+                   "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n"))
+        return false;
+    const QStringList ecKey{
+        QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    const QList<QStringList> steps = {
+        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
+            QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                        QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                        QStringLiteral("-subj"), QStringLiteral("/CN=Loopback Test Authority")},
+        QStringList{QStringLiteral("req")} + ecKey +
+            QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                        QStringLiteral("-out"), QStringLiteral("server.csr"),
+                        QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+        QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                    QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                    QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                    QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                    QStringLiteral("-extfile"), QStringLiteral("server.ext")}};
+    for (const QStringList& arguments : steps) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(folder);
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) {
+            ADD_FAILURE() << openssl.readAll().toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TransferFixture::ajax(const QString& method, const QString& url, const QString& data)
+{
+    const QVariant returned = js(QStringLiteral("fmx.ajax(%1, %2, %3, 'json')")
+                                     .arg(jsString(method), jsString(url), jsString(data)));
+    EXPECT_EQ(returned.toString(), QString()) << method.toStdString() << ' ' << url.toStdString();
+}
+
+QStringList TransferFixture::waitForLog(int count)
+{
+    QDeadlineTimer deadline(10000);
+    QStringList entries = log();
+    while (entries.size() < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        entries = log();
+    }
+    return entries;
+}
+
+QString TransferFixture::storageRoot()
+{
+    return fmx->storageLocation(QStringLiteral("DataLocation"));
+}

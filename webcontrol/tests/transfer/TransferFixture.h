@@ -1,0 +1,57 @@
+// A control on a page whose script records what fmx delivers, with the loopback servers the
+// transfers talk to: each one a real process on 127.0.0.1, stopped when the test ends.
+#pragma once
+
+#include <memory>
+
+#include <QProcess>
+#include <QStringList>
+
+#include "ControlFixture.h"
+
+// A server in a child process: it prints the port it listens on as its first line, or listens
+// on a port given to it.
+class ServerProcess
+{
+public:
+    ~ServerProcess();
+    bool start(const QString& program, const QStringList& arguments, quint16 knownPort = 0);
+    quint16 port() const { return listening; }
+    // The lines the server wrote after its port (one per request it handled).
+    QStringList lines();
+
+private:
+    QProcess process;
+    quint16 listening = 0;
+    QByteArray output;
+};
+
+class TransferFixture : public ControlFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A server of our own (servers.py): "http", "https", "http-proxy" or "socks5".
+    std::unique_ptr<ServerProcess> startServer(const QStringList& arguments);
+    // A WebDAV server (lighttpd) serving webdavRoot().
+    std::unique_ptr<ServerProcess> startWebdav();
+    QString webdavRoot() const { return work.path() + QStringLiteral("/dav"); }
+
+    // Writes ca.pem and server.pem/server.key, made by openssl, into the work folder.
+    bool makeCertificates();
+
+    void ajax(const QString& method, const QString& url, const QString& data = QString());
+    // Runs the event loop until the script has recorded count entries (at most ten seconds).
+    QStringList waitForLog(int count);
+    // The storage root of the control ("DataLocation").
+    QString storageRoot();
+
+    QTemporaryDir work;
+
+private:
+    QString previousCurrent;
+};
+
+QByteArray fileContents(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
