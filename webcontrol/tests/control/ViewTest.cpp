@@ -167,9 +167,8 @@ TEST_F(View, EachShortcutTriggersOnlyItsOwnAction)
 
 TEST_F(View, ExitKeyClosesTheWindows)
 {
-    // The offscreen platform follows a key scheme without a quit key; the display run has one.
-    if (QKeySequence(QKeySequence::Quit).isEmpty())
-        GTEST_SKIP() << "this platform binds no key to Quit";
+    // Runs only on the X display: the offscreen platform's key scheme binds no key to Quit.
+    ASSERT_FALSE(QKeySequence(QKeySequence::Quit).isEmpty()) << "this platform binds no key to Quit";
     createControl();
     ASSERT_TRUE(fillAndWait());
     ASSERT_TRUE(showFocused());
