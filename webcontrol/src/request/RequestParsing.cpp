@@ -151,13 +151,20 @@ QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& re
     return text;
 }
 
+// Requests mostly repeat the controller and action of the one before: those keep their bytes.
+void assignBytes(QByteArray& target, const char* bytes, int size)
+{
+    if (target.size() != size || std::memcmp(target.constData(), bytes, size) != 0)
+        target = QByteArray(bytes, size);
+}
+
 }  // namespace
 
 bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
               ParameterMap& parameters)
 {
-    controller.clear();
-    action.clear();
+    bool haveController = false;
+    bool haveAction = false;
     // Segments are scanned in place; only what is kept is copied.
     const char* segment = url.constData();
     const char* const end = segment + url.size();
@@ -168,10 +175,12 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
         const char* const segmentEnd = slash ? static_cast<const char*>(slash) : end;
         const int size = static_cast<int>(segmentEnd - segment);
         if (size > 0 && !(size == 3 && std::memcmp(segment, "app", 3) == 0)) {
-            if (controller.isEmpty()) {
-                controller = QByteArray(segment, size);
-            } else if (action.isEmpty()) {
-                action = QByteArray(segment, size);
+            if (!haveController) {
+                assignBytes(controller, segment, size);
+                haveController = true;
+            } else if (!haveAction) {
+                assignBytes(action, segment, size);
+                haveAction = true;
             } else if (!pendingName) {
                 pendingName = segment;
                 pendingNameSize = size;
@@ -185,7 +194,11 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
             break;
         segment = segmentEnd + 1;
     }
-    return !controller.isEmpty() && !action.isEmpty();
+    if (!haveController)
+        controller.clear();
+    if (!haveAction)
+        action.clear();
+    return haveController && haveAction;
 }
 
 void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& requestBody)
