@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include <string>
+
 #include "Framix.h"
 #include "kadrocore/kadro.h"
 #include "request/Binding.h"
 #include "request/DebugOutput.h"
+#include "request/RequestParsing.h"
 
 namespace {
 
@@ -83,11 +86,15 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
 {
     try {
         kadro::Property copy = bound.cursorCopy();
-        QByteArray expression;
-        expression.reserve(controller.size() + action.size() + 8);
-        expression.append(controller).append("::").append(action).append("Action");
-        QByteArray parameterText = getParmsString();
-        parameterText.append(parentLoidParameter);
+        // Short expressions stay within the string's own buffer.
+        std::string expression;
+        expression.reserve(static_cast<size_t>(controller.size() + action.size()) + 8);
+        expression.append(controller.constData(), static_cast<size_t>(controller.size()))
+            .append("::")
+            .append(action.constData(), static_cast<size_t>(action.size()))
+            .append("Action");
+        const QByteArray parameterText =
+            fmxrequest::hostParameterText(parameters, requestBody, parentLoidParameter);
         copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
                                             kadro::String(","));
 
@@ -107,7 +114,7 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
         if (method != "POST" && method != "GET")
             return QByteArray();
 
-        kadro::Property result = copy.executeExpression(kadro::String(expression.constData()));
+        kadro::Property result = copy.executeExpression(kadro::String(expression.c_str()));
         const kadro::String text = result.value().toString();
         const QByteArray reply(text.str().data(), static_cast<int>(text.str().size()));
         if (debug)

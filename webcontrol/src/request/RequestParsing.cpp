@@ -1,5 +1,6 @@
 #include "request/RequestParsing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QString>
@@ -107,47 +108,61 @@ QByteArray decodeValue(const char* text, int size)
     return QString::fromUtf8(decoded).toUtf8();
 }
 
-// Appends bytes with each separator written as its replacement.
-void appendEscaped(QByteArray& text, const QByteArray& bytes, char separator,
+// How many bytes the text takes with each separator written as its replacement.
+int escapedSize(const QByteArray& bytes, char separator, int replacementSize)
+{
+    const char* const begin = bytes.constData();
+    const int separators = static_cast<int>(std::count(begin, begin + bytes.size(), separator));
+    return bytes.size() + separators * (replacementSize - 1);
+}
+
+// Writes the text with each separator written as its replacement; returns the end of what it wrote.
+char* writeEscaped(char* out, const QByteArray& bytes, char separator,
                    const QByteArray& replacement)
 {
     const char* from = bytes.constData();
     const char* const end = from + bytes.size();
     while (const void* hit = std::memchr(from, separator, static_cast<size_t>(end - from))) {
         const char* const at = static_cast<const char*>(hit);
-        text.append(from, static_cast<int>(at - from));
-        text.append(replacement);
+        out = std::copy(from, at, out);
+        out = std::copy(replacement.constBegin(), replacement.constEnd(), out);
         from = at + 1;
     }
-    text.append(from, static_cast<int>(end - from));
+    return std::copy(from, end, out);
 }
 
+char* writeBytes(char* out, const QByteArray& bytes)
+{
+    return std::copy(bytes.constBegin(), bytes.constEnd(), out);
+}
+
+// Sized first, then written in one pass: this runs for every host request.
 QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& requestBody,
                             char separator, const QByteArray& replacement,
-                            const QByteArray& tailPrefix)
+                            const QByteArray& tailPrefix, const QByteArray& suffix)
 {
-    int size = 1;
-    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
-        size += it.key().size() + it.value().size() + 2;
+    int size = suffix.size();
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        size += escapedSize(it.key(), separator, replacement.size()) +
+                escapedSize(it.value(), separator, replacement.size()) + 2;
+    }
     if (!requestBody.isEmpty())
         size += tailPrefix.size() + requestBody.size();
-    QByteArray text;
-    text.reserve(size);
+    QByteArray text(size, Qt::Uninitialized);
+    char* out = text.data();
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-        if (!text.isEmpty())
-            text.append(separator);
         // Names are escaped like values: a separator in a name would otherwise forge extra
         // parameters (parent_loid among them) in the text the host splits.
-        appendEscaped(text, it.key(), separator, replacement);
-        text.append(separator);
-        appendEscaped(text, it.value(), separator, replacement);
+        out = writeEscaped(out, it.key(), separator, replacement);
+        *out++ = separator;
+        out = writeEscaped(out, it.value(), separator, replacement);
+        *out++ = separator;
     }
-    if (!text.isEmpty())
-        text.append(separator);
     if (!requestBody.isEmpty()) {
-        text.append(tailPrefix);
-        text.append(requestBody);
+        out = writeBytes(out, tailPrefix);
+        out = writeBytes(out, requestBody);
     }
+    writeBytes(out, suffix);
     return text;
 }
 
@@ -234,16 +249,17 @@ QByteArray urldecode(const QByteArray& text)
     return decodeValue(text.constData(), text.size());
 }
 
-QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody)
+QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody,
+                             const QByteArray& suffix)
 {
     return renderParameters(parameters, requestBody, ',', QByteArrayLiteral("&#44;"),
-                            QByteArrayLiteral("data,"));
+                            QByteArrayLiteral("data,"), suffix);
 }
 
 QByteArray urlParameterText(const ParameterMap& parameters, const QByteArray& requestBody)
 {
     return renderParameters(parameters, requestBody, '/', QByteArrayLiteral("&#47;"),
-                            QByteArrayLiteral("data/"));
+                            QByteArrayLiteral("data/"), QByteArray());
 }
 
 }  // namespace fmxrequest
