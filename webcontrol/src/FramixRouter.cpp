@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include <cstring>
 #include <string>
 
 #include "Framix.h"
@@ -98,20 +99,21 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
         copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
                                             kadro::String(","));
 
-        if (method == "POST" && controller == "ControlContext") {
+        const bool post = method == "POST";
+        if (post && controller == "ControlContext") {
             const QByteArray text = action + ':' + getURLString();
             handle()->message(text.constData());
             return QByteArrayLiteral("{}");
         }
-        if (method == "POST" && controller == "Clipboard") {
+        if (post && controller == "Clipboard") {
             createClipboardData();
             return QByteArrayLiteral("{}");
         }
-        if (method == "POST" && controller == "ExportPDF") {
+        if (post && controller == "ExportPDF") {
             exportPDF();
             return QByteArrayLiteral("{}");
         }
-        if (method != "POST" && method != "GET")
+        if (!post && method != "GET")
             return QByteArray();
 
         kadro::Property result = copy.executeExpression(kadro::String(expression.c_str()));
@@ -153,7 +155,9 @@ void Framix::syncControlHandle()
     }
     const kadro::String path = bound->hierarchyPath();
     // An unchanged binding, the usual case, needs no copy of the path.
-    if (initialPath == path.data())
+    const std::string& pathText = path.str();
+    if (uint(initialPath.size()) == pathText.size() &&
+        std::memcmp(initialPath.constData(), pathText.data(), pathText.size()) == 0)
         return;
     const QByteArray current(path.data());
     if (fmxrequest::checkBinding(current, initialPath) == fmxrequest::BindingCheck::OutOfSync) {
