@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kadroform/UserControl.h"
 #include "kadrocore/kadro.h"
+#include "kadroform/UserControl.h"
 
 namespace {
 
@@ -55,18 +55,44 @@ TEST_F(KadroTest, CursorCopyIsIndependentOfTheOriginal)
     EXPECT_FALSE(bound.positioned());
 }
 
+TEST_F(KadroTest, PlainCopiesShareTheContextEvenWhenMadeBeforeItsFirstUse)
+{
+    kadro::Property bound = kadro::Property::bound("Root/Documents");
+    kadro::Property constructed = bound;
+    kadro::Property assigned;
+    assigned = constructed;
+    kadro::Property fresh = bound.cursorCopy();
+
+    assigned.propertyContext().setParameter("a,1,", ",");
+    EXPECT_STREQ(bound.propertyContext().parameterText().data(), "a,1,");
+    EXPECT_STREQ(constructed.propertyContext().parameterText().data(), "a,1,");
+    EXPECT_STREQ(fresh.propertyContext().parameterText().data(), "");
+
+    // A cursor copy starts from the original's parameters, then goes its own way.
+    kadro::Property later = bound.cursorCopy();
+    EXPECT_STREQ(later.propertyContext().parameterText().data(), "a,1,");
+    EXPECT_STREQ(later.propertyContext().parameterSeparator().data(), ",");
+    kadro::Property laterAlias = later;
+    laterAlias.propertyContext().setParameter("b,2,", "/");
+    EXPECT_STREQ(later.propertyContext().parameterText().data(), "b,2,");
+    EXPECT_STREQ(bound.propertyContext().parameterText().data(), "a,1,");
+}
+
 TEST_F(KadroTest, ExpressionsDispatchToExactThenControllerHandlers)
 {
-    kadro::Property::registerHandler("Doc::listAction", [](kadro::Property& self, const kadro::String&) {
-        return kadro::String(("list:" + self.propertyContext().parameterText().str()).c_str());
-    });
-    kadro::Property::registerHandler("Echo::*", [](kadro::Property&, const kadro::String& expression) {
-        return kadro::String(("echo:" + expression.str()).c_str());
-    });
+    kadro::Property::registerHandler(
+        "Doc::listAction", [](kadro::Property& self, const kadro::String&) {
+            return kadro::String(("list:" + self.propertyContext().parameterText().str()).c_str());
+        });
+    kadro::Property::registerHandler("Echo::*",
+                                     [](kadro::Property&, const kadro::String& expression) {
+                                         return kadro::String(("echo:" + expression.str()).c_str());
+                                     });
     kadro::Property property = kadro::Property::bound("Root");
     property.propertyContext().setParameter("page,2,", ",");
 
-    EXPECT_STREQ(property.executeExpression("Doc::listAction").value().toString().data(), "list:page,2,");
+    EXPECT_STREQ(property.executeExpression("Doc::listAction").value().toString().data(),
+                 "list:page,2,");
     EXPECT_STREQ(property.executeExpression("Echo::getAction").value().toString().data(),
                  "echo:Echo::getAction");
     try {

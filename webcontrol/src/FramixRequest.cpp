@@ -8,7 +8,10 @@
 
 QString Framix::ajax(QString qsajax_type, QString qsurl, QString qsdata, QString qsdata_type)
 {
-    const QByteArray method = qsajax_type.toUtf8();
+    // The usual methods take their bytes from a constant instead of a conversion.
+    const QByteArray method = qsajax_type == QLatin1String("GET")    ? QByteArrayLiteral("GET")
+                              : qsajax_type == QLatin1String("POST") ? QByteArrayLiteral("POST")
+                                                                     : qsajax_type.toUtf8();
     const QByteArray url = qsurl.toUtf8();
     const QByteArray reply = route(method, url, qsdata.toUtf8(), qsdata_type.toUtf8());
     if (debug)

@@ -2,10 +2,14 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include <cstring>
+#include <string>
+
 #include "Framix.h"
 #include "kadrocore/kadro.h"
 #include "request/Binding.h"
 #include "request/DebugOutput.h"
+#include "request/RequestParsing.h"
 
 namespace {
 
@@ -83,31 +87,36 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
 {
     try {
         kadro::Property copy = bound.cursorCopy();
-        QByteArray expression;
-        expression.reserve(controller.size() + action.size() + 8);
-        expression.append(controller).append("::").append(action).append("Action");
-        QByteArray parameterText = getParmsString();
-        parameterText.append(parentLoidParameter);
+        // Short expressions stay within the string's own buffer.
+        std::string expression;
+        expression.reserve(static_cast<size_t>(controller.size() + action.size()) + 8);
+        expression.append(controller.constData(), static_cast<size_t>(controller.size()))
+            .append("::")
+            .append(action.constData(), static_cast<size_t>(action.size()))
+            .append("Action");
+        const QByteArray parameterText =
+            fmxrequest::hostParameterText(parameters, requestBody, parentLoidParameter);
         copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
                                             kadro::String(","));
 
-        if (method == "POST" && controller == "ControlContext") {
+        const bool post = method == "POST";
+        if (post && controller == "ControlContext") {
             const QByteArray text = action + ':' + getURLString();
             handle()->message(text.constData());
             return QByteArrayLiteral("{}");
         }
-        if (method == "POST" && controller == "Clipboard") {
+        if (post && controller == "Clipboard") {
             createClipboardData();
             return QByteArrayLiteral("{}");
         }
-        if (method == "POST" && controller == "ExportPDF") {
+        if (post && controller == "ExportPDF") {
             exportPDF();
             return QByteArrayLiteral("{}");
         }
-        if (method != "POST" && method != "GET")
+        if (!post && method != "GET")
             return QByteArray();
 
-        kadro::Property result = copy.executeExpression(kadro::String(expression.constData()));
+        kadro::Property result = copy.executeExpression(kadro::String(expression.c_str()));
         const kadro::String text = result.value().toString();
         const QByteArray reply(text.str().data(), static_cast<int>(text.str().size()));
         if (debug)
@@ -146,7 +155,9 @@ void Framix::syncControlHandle()
     }
     const kadro::String path = bound->hierarchyPath();
     // An unchanged binding, the usual case, needs no copy of the path.
-    if (initialPath == path.data())
+    const std::string& pathText = path.str();
+    if (uint(initialPath.size()) == pathText.size() &&
+        std::memcmp(initialPath.constData(), pathText.data(), pathText.size()) == 0)
         return;
     const QByteArray current(path.data());
     if (fmxrequest::checkBinding(current, initialPath) == fmxrequest::BindingCheck::OutOfSync) {

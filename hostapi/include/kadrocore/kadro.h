@@ -128,11 +128,14 @@ public:
 
 private:
     struct Cursor;
+    struct CursorWithContext;
     std::shared_ptr<Cursor> cursor;
-    std::shared_ptr<PropertyContext> context;
+    // Made on first use; a copy made before that shares it all the same.
+    mutable std::shared_ptr<PropertyContext> context;
     Value result;
 
     void requireBound(const char* operation) const;
+    const std::shared_ptr<PropertyContext>& sharedContext() const;
 };
 
 }  // namespace kadro

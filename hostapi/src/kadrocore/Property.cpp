@@ -11,6 +11,12 @@ struct Property::Cursor
     std::int64_t loid = 0;
 };
 
+struct Property::CursorWithContext
+{
+    Cursor cursor;
+    PropertyContext context;
+};
+
 namespace {
 
 // Shared, so that a call keeps its handler alive without copying it, even when the handler
@@ -41,9 +47,22 @@ SharedHandler findHandler(const std::string& expression)
 
 }  // namespace
 
-Property::Property() : context(std::make_shared<PropertyContext>()) {}
-Property::Property(const Property& other) = default;
-Property& Property::operator=(const Property& other) = default;
+// Most properties, results among them, never use their context: it is made when first needed.
+Property::Property() = default;
+
+Property::Property(const Property& other)
+    : cursor(other.cursor), context(other.sharedContext()), result(other.result)
+{
+}
+
+Property& Property::operator=(const Property& other)
+{
+    cursor = other.cursor;
+    context = other.sharedContext();
+    result = other.result;
+    return *this;
+}
+
 Property::~Property() = default;
 
 Property Property::bound(String hierarchyPath)
@@ -57,7 +76,8 @@ Property Property::bound(String hierarchyPath)
 void Property::requireBound(const char* operation) const
 {
     if (!cursor)
-        throw Exception((std::string("kadro::Property::") + operation + ": property is not bound").c_str());
+        throw Exception(
+            (std::string("kadro::Property::") + operation + ": property is not bound").c_str());
 }
 
 String Property::hierarchyPath() const
@@ -83,15 +103,27 @@ std::int64_t Property::instanceLoid() const
 Property Property::cursorCopy() const
 {
     requireBound("cursorCopy");
+    // One allocation holds both the new cursor and the new context.
+    auto own = std::make_shared<CursorWithContext>();
+    own->cursor = *cursor;
+    if (context)
+        own->context = *context;
     Property copy;
-    copy.cursor = std::make_shared<Cursor>(*cursor);
-    *copy.context = *context;
+    copy.cursor = std::shared_ptr<Cursor>(own, &own->cursor);
+    copy.context = std::shared_ptr<PropertyContext>(own, &own->context);
     return copy;
+}
+
+const std::shared_ptr<PropertyContext>& Property::sharedContext() const
+{
+    if (!context)
+        context = std::make_shared<PropertyContext>();
+    return context;
 }
 
 PropertyContext& Property::propertyContext()
 {
-    return *context;
+    return *sharedContext();
 }
 
 Property Property::executeExpression(String expression)

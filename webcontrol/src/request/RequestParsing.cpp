@@ -1,5 +1,6 @@
 #include "request/RequestParsing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QString>
@@ -107,48 +108,69 @@ QByteArray decodeValue(const char* text, int size)
     return QString::fromUtf8(decoded).toUtf8();
 }
 
-// Appends bytes with each separator written as its replacement.
-void appendEscaped(QByteArray& text, const QByteArray& bytes, char separator,
+// How many bytes the text takes with each separator written as its replacement.
+int escapedSize(const QByteArray& bytes, char separator, int replacementSize)
+{
+    const char* const begin = bytes.constData();
+    const int separators = static_cast<int>(std::count(begin, begin + bytes.size(), separator));
+    return bytes.size() + separators * (replacementSize - 1);
+}
+
+// Writes the text with each separator written as its replacement; returns the end of what it wrote.
+char* writeEscaped(char* out, const QByteArray& bytes, char separator,
                    const QByteArray& replacement)
 {
     const char* from = bytes.constData();
     const char* const end = from + bytes.size();
     while (const void* hit = std::memchr(from, separator, static_cast<size_t>(end - from))) {
         const char* const at = static_cast<const char*>(hit);
-        text.append(from, static_cast<int>(at - from));
-        text.append(replacement);
+        out = std::copy(from, at, out);
+        out = std::copy(replacement.constBegin(), replacement.constEnd(), out);
         from = at + 1;
     }
-    text.append(from, static_cast<int>(end - from));
+    return std::copy(from, end, out);
 }
 
+char* writeBytes(char* out, const QByteArray& bytes)
+{
+    return std::copy(bytes.constBegin(), bytes.constEnd(), out);
+}
+
+// Sized first, then written in one pass: this runs for every host request.
 QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& requestBody,
                             char separator, const QByteArray& replacement,
-                            const QByteArray& tailPrefix)
+                            const QByteArray& tailPrefix, const QByteArray& suffix)
 {
-    int size = 1;
-    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
-        size += it.key().size() + it.value().size() + 2;
+    int size = suffix.size();
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        size += escapedSize(it.key(), separator, replacement.size()) +
+                escapedSize(it.value(), separator, replacement.size()) + 2;
+    }
     if (!requestBody.isEmpty())
         size += tailPrefix.size() + requestBody.size();
-    QByteArray text;
-    text.reserve(size);
+    QByteArray text(size, Qt::Uninitialized);
+    char* out = text.data();
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-        if (!text.isEmpty())
-            text.append(separator);
         // Names are escaped like values: a separator in a name would otherwise forge extra
         // parameters (parent_loid among them) in the text the host splits.
-        appendEscaped(text, it.key(), separator, replacement);
-        text.append(separator);
-        appendEscaped(text, it.value(), separator, replacement);
+        out = writeEscaped(out, it.key(), separator, replacement);
+        *out++ = separator;
+        out = writeEscaped(out, it.value(), separator, replacement);
+        *out++ = separator;
     }
-    if (!text.isEmpty())
-        text.append(separator);
     if (!requestBody.isEmpty()) {
-        text.append(tailPrefix);
-        text.append(requestBody);
+        out = writeBytes(out, tailPrefix);
+        out = writeBytes(out, requestBody);
     }
+    writeBytes(out, suffix);
     return text;
+}
+
+// Requests mostly repeat the controller and action of the one before: those keep their bytes.
+void assignBytes(QByteArray& target, const char* bytes, int size)
+{
+    if (target.size() != size || std::memcmp(target.constData(), bytes, size) != 0)
+        target = QByteArray(bytes, size);
 }
 
 }  // namespace
@@ -156,8 +178,8 @@ QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& re
 bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
               ParameterMap& parameters)
 {
-    controller.clear();
-    action.clear();
+    bool haveController = false;
+    bool haveAction = false;
     // Segments are scanned in place; only what is kept is copied.
     const char* segment = url.constData();
     const char* const end = segment + url.size();
@@ -168,10 +190,12 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
         const char* const segmentEnd = slash ? static_cast<const char*>(slash) : end;
         const int size = static_cast<int>(segmentEnd - segment);
         if (size > 0 && !(size == 3 && std::memcmp(segment, "app", 3) == 0)) {
-            if (controller.isEmpty()) {
-                controller = QByteArray(segment, size);
-            } else if (action.isEmpty()) {
-                action = QByteArray(segment, size);
+            if (!haveController) {
+                assignBytes(controller, segment, size);
+                haveController = true;
+            } else if (!haveAction) {
+                assignBytes(action, segment, size);
+                haveAction = true;
             } else if (!pendingName) {
                 pendingName = segment;
                 pendingNameSize = size;
@@ -185,7 +209,11 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
             break;
         segment = segmentEnd + 1;
     }
-    return !controller.isEmpty() && !action.isEmpty();
+    if (!haveController)
+        controller.clear();
+    if (!haveAction)
+        action.clear();
+    return haveController && haveAction;
 }
 
 void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& requestBody)
@@ -221,16 +249,17 @@ QByteArray urldecode(const QByteArray& text)
     return decodeValue(text.constData(), text.size());
 }
 
-QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody)
+QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody,
+                             const QByteArray& suffix)
 {
     return renderParameters(parameters, requestBody, ',', QByteArrayLiteral("&#44;"),
-                            QByteArrayLiteral("data,"));
+                            QByteArrayLiteral("data,"), suffix);
 }
 
 QByteArray urlParameterText(const ParameterMap& parameters, const QByteArray& requestBody)
 {
     return renderParameters(parameters, requestBody, '/', QByteArrayLiteral("&#47;"),
-                            QByteArrayLiteral("data/"));
+                            QByteArrayLiteral("data/"), QByteArray());
 }
 
 }  // namespace fmxrequest

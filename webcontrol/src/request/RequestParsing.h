@@ -21,8 +21,9 @@ void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& req
 
 QByteArray urldecode(const QByteArray& text);
 
-// "name,value,...," then "data," and the body when it is not empty.
-QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody);
+// "name,value,...," then "data," and the body when it is not empty, then the suffix as it is.
+QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody,
+                             const QByteArray& suffix = QByteArray());
 // "name/value/.../" then "data/" and the body when it is not empty.
 QByteArray urlParameterText(const ParameterMap& parameters, const QByteArray& requestBody);
 

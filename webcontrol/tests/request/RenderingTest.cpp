@@ -29,6 +29,9 @@ TEST_P(RenderingTest, HostAndUrlText)
 {
     const RenderCase& c = GetParam();
     EXPECT_EQ(fmxrequest::hostParameterText(c.parameters, c.body), c.hostText);
+    // The suffix, the parent's loid in practice, follows everything as it is.
+    EXPECT_EQ(fmxrequest::hostParameterText(c.parameters, c.body, ",parent_loid,4,2"),
+              c.hostText + ",parent_loid,4,2");
     EXPECT_EQ(fmxrequest::urlParameterText(c.parameters, c.body), c.urlText);
 }
 
@@ -36,10 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
     Parameters, RenderingTest,
     testing::Values(
         RenderCase{"separatorInValue",
-                   {{"id", "5"}, {"title", "a,b"}},
+                   {{"id", "5"}, {"title", "a,b,,c"}},
                    "",
-                   "id,5,title,a&#44;b,",
-                   "id/5/title/a,b/"},
+                   "id,5,title,a&#44;b&#44;&#44;c,",
+                   "id/5/title/a,b,,c/"},
         RenderCase{
             "slashInValue", {{"path", "a/b//c"}}, "", "path,a/b//c,", "path/a&#47;b&#47;&#47;c/"},
         RenderCase{"nothing", {}, "", "", ""},
