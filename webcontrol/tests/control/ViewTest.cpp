@@ -168,7 +168,8 @@ TEST_F(View, EachShortcutTriggersOnlyItsOwnAction)
 TEST_F(View, ExitKeyClosesTheWindows)
 {
     // Runs only on the X display: the offscreen platform's key scheme binds no key to Quit.
-    ASSERT_FALSE(QKeySequence(QKeySequence::Quit).isEmpty()) << "this platform binds no key to Quit";
+    ASSERT_FALSE(QKeySequence(QKeySequence::Quit).isEmpty())
+        << "this platform binds no key to Quit";
     createControl();
     ASSERT_TRUE(fillAndWait());
     ASSERT_TRUE(showFocused());
