@@ -180,18 +180,8 @@ arborn::Node Document::adoptNode(arborn::Node node)
     if (adopted == nullptr) {
         return arborn::Node();
     }
-    switch (adopted->type) {
-        case XML_ELEMENT_NODE:
-        case XML_ATTRIBUTE_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_ENTITY_REF_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-        case XML_DOCUMENT_FRAG_NODE:
-            break;
-        default:
-            return arborn::Node();
+    if (!movable(adopted) && adopted->type != XML_DOCUMENT_FRAG_NODE) {
+        return arborn::Node();
     }
     xmlDoc* doc = asDoc(node_);
     if (adopted->doc != doc && doc == nullptr) {

@@ -21,24 +21,6 @@ bool canHoldChildren(const xmlNode* parent)
     }
 }
 
-// The kinds of node that may change places. Documents never do; the document type declaration
-// and its declarations stay where the parser put them, since entity references point into them.
-bool movable(const xmlNode* node)
-{
-    switch (node->type) {
-        case XML_ELEMENT_NODE:
-        case XML_ATTRIBUTE_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_ENTITY_REF_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whether child (a fragment: each of its children) may go below parent. libxml2 would merge a
 // child of a text node into it and free it, link attributes into a non-element's children, and
 // drop anything but text and entity references below an attribute.

@@ -199,4 +199,20 @@ void appendTo(xmlNode* parent, xmlNode* node)
     placed(node);
 }
 
+bool movable(const xmlNode* node)
+{
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_ENTITY_REF_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace arborn

@@ -14,6 +14,10 @@ inline xmlNode* asNode(xmlAttr* attr)
 // when need be), so that the subtree no longer depends on root's ancestors.
 void keepNamespaces(xmlNode* root);
 
+// The kinds of node that may change places. Documents never do; the document type declaration
+// and its declarations stay where the parser put them, since entity references point into them.
+bool movable(const xmlNode* node);
+
 // Takes a node out of its parent. The node keeps its namespaces: those it used from its former
 // ancestors are declared on it (elements) or kept by its document (attributes), so that freeing
 // the ancestors leaves nothing dangling.
