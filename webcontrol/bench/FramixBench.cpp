@@ -211,10 +211,10 @@ int main(int argc, char** argv)
         QByteArray controller;
         QByteArray action;
         QByteArray body;
-        fmxrequest::ParameterMap parameters;
-        fmxrequest::parseUrl(url, controller, action, parameters);
-        fmxrequest::parseData(QByteArray(), parameters, body);
-        fmxrequest::hostParameterText(parameters, body);
+        framix::request::ParameterMap parameters;
+        framix::request::parseUrl(url, controller, action, parameters);
+        framix::request::parseData(QByteArray(), parameters, body);
+        framix::request::hostParameterText(parameters, body);
     }
     const qint64 parseTime = part.elapsed();
     std::printf(

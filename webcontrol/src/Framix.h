@@ -19,8 +19,14 @@
 class QBuffer;
 class QDir;
 class QNetworkAccessManager;
+class QNetworkRequest;
 class QWidget;
 class WebKitView;
+
+namespace framix::transfer {
+struct SyncParameters;
+struct StorageLayout;
+}  // namespace framix::transfer
 
 class FRAMIX_EXPORT Framix : public QObject, public UserControl
 {
@@ -90,6 +96,7 @@ public slots:
     void remoteSyncReadyRead();
     void resetDataDeferrer();
     void setup();
+    // Spelled as the pages call it: a published name, not to be corrected.
     void syncronizeData(bool bState);
     bool toggleFullscreen();
     void zoomDefault();
@@ -159,6 +166,19 @@ private:
     void cancelRunningTransfer();
     void adoptReply(QNetworkReply* reply);
     void startSync(const QByteArray& method);
+    bool makeSyncFolders(const framix::transfer::SyncParameters& sync,
+                         const framix::transfer::StorageLayout& layout, const QString& storageRoot);
+    QNetworkReply* startSyncDownload(const QNetworkRequest& request,
+                                     const framix::transfer::StorageLayout& layout);
+    QNetworkReply* startSyncUpload(const QByteArray& method, const QNetworkRequest& request,
+                                   const framix::transfer::StorageLayout& layout);
+    QNetworkReply* startSyncRemoval(const QNetworkRequest& request,
+                                    const framix::transfer::StorageLayout& layout, bool local,
+                                    bool named);
+    QNetworkReply* startSyncListing(const QNetworkRequest& request,
+                                    const framix::transfer::StorageLayout& layout,
+                                    const QString& storageRoot, bool local);
+    void watchSyncReply(QNetworkReply* reply);
     void failSync(const QByteArray& diagnostic, const QByteArray& text);
 };
 

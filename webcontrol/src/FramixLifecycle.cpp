@@ -6,8 +6,8 @@
 
 #include "Framix.h"
 #include "WebKitView.h"
+#include "core/PageLocation.h"
 #include "kadrocore/kadro.h"
-#include "logic/PageLocation.h"
 
 Framix::Framix(UserControlHandle* handle, QWidget* parent, const QByteArray& pageName)
     : QObject(parent), UserControl(handle), pageName(pageName)
@@ -53,7 +53,7 @@ void Framix::load()
 {
     const kadro::String dataRootDir = kadro::Option(kadro::String("datarootdir")).toString();
     const QString path =
-        framix::pageFilePath(QDir::currentPath(), QByteArray(dataRootDir.data()), pageName);
+        framix::core::pageFilePath(QDir::currentPath(), QByteArray(dataRootDir.data()), pageName);
     if (view)
         view->load(QUrl::fromLocalFile(path));
     if (debug)

@@ -4,17 +4,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/ConsoleLine.h"
+#include "core/DialogTexts.h"
 #include "kadrocore/kadro.h"
-#include "logic/ConsoleLine.h"
-#include "logic/DialogTexts.h"
 
 namespace {
 
 // Read for every dialog: the user may switch the host's language while the page is open.
-framix::DialogTexts hostDialogTexts()
+framix::core::DialogTexts hostDialogTexts()
 {
     const kadro::String language = kadro::Option(kadro::String("ISO_Language")).toString();
-    return framix::dialogTexts(QString::fromUtf8(language.data()));
+    return framix::core::dialogTexts(QString::fromUtf8(language.data()));
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ bool WebKitPage::shouldInterruptJavaScript()
 
 bool WebKitPage::javaScriptConfirm(QWebFrame*, const QString& msg)
 {
-    const framix::DialogTexts texts = hostDialogTexts();
+    const framix::core::DialogTexts texts = hostDialogTexts();
     QMessageBox box(view());
     box.setWindowTitle(texts.confirmTitle);
     QPushButton* yes = box.addButton(texts.yes, QMessageBox::AcceptRole);
@@ -46,7 +46,7 @@ bool WebKitPage::javaScriptConfirm(QWebFrame*, const QString& msg)
 bool WebKitPage::javaScriptPrompt(QWebFrame*, const QString& msg, const QString& defaultValue,
                                   QString* result)
 {
-    const framix::DialogTexts texts = hostDialogTexts();
+    const framix::core::DialogTexts texts = hostDialogTexts();
     QInputDialog dialog(view());
     dialog.setWindowTitle(msg);
     dialog.setCancelButtonText(texts.cancel);
@@ -66,6 +66,6 @@ void WebKitPage::javaScriptConsoleMessage(const QString& message, int lineNumber
     if (!qEnvironmentVariableIsSet("FMX_DEBUG_CONSOLE"))
         return;
     QString line;
-    if (framix::consoleLogLine(message, lineNumber, sourceID, line))
+    if (framix::core::consoleLogLine(message, lineNumber, sourceID, line))
         qDebug("%s", line.toUtf8().constData());
 }

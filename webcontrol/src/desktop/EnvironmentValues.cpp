@@ -1,8 +1,8 @@
-#include "EnvironmentValues.h"
+#include "desktop/EnvironmentValues.h"
 
 #include <cstdlib>
 
-namespace desktop {
+namespace framix::desktop {
 
 QString readEnvironmentValue(const QString& name)
 {
@@ -23,4 +23,4 @@ QString readEnvironmentValue(const QString& name)
 #endif
 }
 
-}  // namespace desktop
+}  // namespace framix::desktop

@@ -3,9 +3,9 @@
 
 #include <QString>
 
-namespace desktop {
+namespace framix::desktop {
 
 // The variable's value; empty when it is unset or empty.
 QString readEnvironmentValue(const QString& name);
 
-}  // namespace desktop
+}  // namespace framix::desktop

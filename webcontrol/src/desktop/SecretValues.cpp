@@ -1,6 +1,6 @@
-#include "SecretValues.h"
+#include "desktop/SecretValues.h"
 
-namespace desktop {
+namespace framix::desktop {
 
 bool isSecretName(const QString& name)
 {
@@ -20,4 +20,4 @@ QString loggableValue(const QString& name, const QString& value)
     return QStringLiteral("********");
 }
 
-}  // namespace desktop
+}  // namespace framix::desktop

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace desktop {
+namespace framix::desktop {
 
 // True for variables whose values must not be written to the log: the proxy password setting and
 // every name holding PASSWORD, PASSWD, SECRET or TOKEN, in any case.
@@ -13,4 +13,4 @@ bool isSecretName(const QString& name);
 // reveal the length), the value itself otherwise.
 QString loggableValue(const QString& name, const QString& value);
 
-}  // namespace desktop
+}  // namespace framix::desktop

@@ -1,9 +1,9 @@
-#include "StorageLocations.h"
+#include "desktop/StorageLocations.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace desktop {
+namespace framix::desktop {
 namespace {
 
 QString overriddenOr(const LocationSources& sources, const QString& variable,
@@ -73,4 +73,4 @@ QString finishedLocation(const QString& raw)
     return result;
 }
 
-}  // namespace desktop
+}  // namespace framix::desktop

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-namespace desktop {
+namespace framix::desktop {
 
 struct LocationSources
 {
@@ -23,4 +23,4 @@ QString rawLocation(const QString& name, const LocationSources& sources);
 // become forward slashes either way.
 QString finishedLocation(const QString& raw);
 
-}  // namespace desktop
+}  // namespace framix::desktop

@@ -1,6 +1,6 @@
-#include "TaveskUrl.h"
+#include "desktop/TaveskUrl.h"
 
-namespace desktop {
+namespace framix::desktop {
 
 QString taveskLocalPath(const QString& decodedPath, const UserFolders& folders)
 {
@@ -32,4 +32,4 @@ QUrl taveskFileUrl(const QUrl& link, const UserFolders& folders)
                              QUrl::TolerantMode);
 }
 
-}  // namespace desktop
+}  // namespace framix::desktop

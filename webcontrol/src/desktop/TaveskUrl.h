@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace desktop {
+namespace framix::desktop {
 
 struct UserFolders
 {
@@ -20,4 +20,4 @@ QString taveskLocalPath(const QString& decodedPath, const UserFolders& folders);
 // The file URL for a "tavesk" link; the bare "file:///" when the link names no known folder.
 QUrl taveskFileUrl(const QUrl& link, const UserFolders& folders);
 
-}  // namespace desktop
+}  // namespace framix::desktop

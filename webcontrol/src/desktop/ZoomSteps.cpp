@@ -1,6 +1,6 @@
-#include "ZoomSteps.h"
+#include "desktop/ZoomSteps.h"
 
-namespace desktop {
+namespace framix::desktop {
 namespace {
 
 // Repeated tenths are not exact in binary, and the view keeps its factor in single precision; a
@@ -20,4 +20,4 @@ double zoomedOut(double factor)
     return smaller < minimumZoom - tolerance ? factor : smaller;
 }
 
-}  // namespace desktop
+}  // namespace framix::desktop

@@ -1,7 +1,7 @@
 // Zoom factors of the page: steps of a tenth, never below a readable minimum.
 #pragma once
 
-namespace desktop {
+namespace framix::desktop {
 
 constexpr double defaultZoom = 1.0;
 constexpr double zoomStep = 0.1;
@@ -13,4 +13,4 @@ double zoomedIn(double factor);
 // The factor one step smaller, or the factor unchanged when the step would go below the minimum.
 double zoomedOut(double factor);
 
-}  // namespace desktop
+}  // namespace framix::desktop

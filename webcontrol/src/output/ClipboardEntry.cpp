@@ -1,9 +1,9 @@
-#include "ClipboardEntry.h"
+#include "output/ClipboardEntry.h"
 
 #include <QMimeData>
 #include <QString>
 
-namespace output {
+namespace framix::output {
 
 namespace {
 
@@ -42,4 +42,4 @@ ClipboardChoice fillClipboardEntry(const QMap<QByteArray, QByteArray>& parameter
     return choice;
 }
 
-}  // namespace output
+}  // namespace framix::output

@@ -6,7 +6,7 @@
 
 class QMimeData;
 
-namespace output {
+namespace framix::output {
 
 enum class ClipboardChoice { Clipboard, Selection, FindBuffer };
 
@@ -17,4 +17,4 @@ enum class ClipboardChoice { Clipboard, Selection, FindBuffer };
 ClipboardChoice fillClipboardEntry(const QMap<QByteArray, QByteArray>& parameters,
                                    QMimeData& entry);
 
-}  // namespace output
+}  // namespace framix::output

@@ -8,14 +8,14 @@
 
 namespace {
 
-QClipboard::Mode clipboardMode(output::ClipboardChoice choice)
+QClipboard::Mode clipboardMode(framix::output::ClipboardChoice choice)
 {
     switch (choice) {
-        case output::ClipboardChoice::Selection:
+        case framix::output::ClipboardChoice::Selection:
             return QClipboard::Selection;
-        case output::ClipboardChoice::FindBuffer:
+        case framix::output::ClipboardChoice::FindBuffer:
             return QClipboard::FindBuffer;
-        case output::ClipboardChoice::Clipboard:
+        case framix::output::ClipboardChoice::Clipboard:
             break;
     }
     return QClipboard::Clipboard;
@@ -26,6 +26,7 @@ QClipboard::Mode clipboardMode(output::ClipboardChoice choice)
 void Framix::createClipboardData()
 {
     auto* entry = new QMimeData;
-    const output::ClipboardChoice choice = output::fillClipboardEntry(parameters, *entry);
+    const framix::output::ClipboardChoice choice =
+        framix::output::fillClipboardEntry(parameters, *entry);
     QApplication::clipboard()->setMimeData(entry, clipboardMode(choice));
 }

@@ -1,6 +1,4 @@
 // The page as a PDF: along the script's page rectangles, or paginated by the view on request.
-#include <cstdio>
-
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,17 +9,8 @@
 
 #include "Framix.h"
 #include "WebKitView.h"
+#include "core/StandardError.h"
 #include "output/PageRects.h"
-
-namespace {
-
-void writeError(const QByteArray& line)
-{
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
-}
-
-}  // namespace
 
 bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config)
 {
@@ -30,7 +19,7 @@ bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config
     const QByteArray painterFailure = "cannot open painter:" + qsFilename.toUtf8() + '\n';
     // A printer without an output file prints on the system's default printer instead.
     if (qsFilename.isEmpty()) {
-        writeError(painterFailure);
+        framix::core::writeStandardError(painterFailure);
         return false;
     }
 
@@ -42,16 +31,17 @@ bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(true);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer.setColorMode(output::wantsGrayscale(qspage_config) ? QPrinter::GrayScale
-                                                               : QPrinter::Color);
+    printer.setColorMode(framix::output::wantsGrayscale(qspage_config) ? QPrinter::GrayScale
+                                                                       : QPrinter::Color);
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        writeError(painterFailure);
+        framix::core::writeStandardError(painterFailure);
         return false;
     }
 
-    const QVector<output::PagePiece> pieces = output::planPages(output::parsePageRects(qsdata));
+    const QVector<framix::output::PagePiece> pieces =
+        framix::output::planPages(framix::output::parsePageRects(qsdata));
 
     // Lay the whole document out at once, at zoom 1, so that the rectangles fit what is drawn.
     QWebPage* page = view->page();
@@ -63,9 +53,9 @@ bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config
     page->setViewportSize(frame->contentsSize());
 
     bool pageFailed = false;
-    for (const output::PagePiece& piece : pieces) {
+    for (const framix::output::PagePiece& piece : pieces) {
         if (piece.startsPage && !printer.newPage()) {
-            writeError("cannot create new page, disk full?\n");
+            framix::core::writeStandardError("cannot create new page, disk full?\n");
             pageFailed = true;
             break;
         }

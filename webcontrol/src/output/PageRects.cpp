@@ -1,8 +1,8 @@
-#include "PageRects.h"
+#include "output/PageRects.h"
 
 #include <QStringList>
 
-namespace output {
+namespace framix::output {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool wantsGrayscale(const QString& pageConfig)
     return pageConfig.contains(QLatin1String("color_mode:\"grayscale\""), Qt::CaseSensitive);
 }
 
-}  // namespace output
+}  // namespace framix::output

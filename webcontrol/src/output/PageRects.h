@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVector>
 
-namespace output {
+namespace framix::output {
 
 struct PageRect
 {
@@ -43,4 +43,4 @@ QVector<PagePiece> planPages(const QVector<PageRect>& rects);
 // Only this exact setting in the page configuration asks for grey scale.
 bool wantsGrayscale(const QString& pageConfig);
 
-}  // namespace output
+}  // namespace framix::output

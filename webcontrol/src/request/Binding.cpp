@@ -1,6 +1,6 @@
 #include "request/Binding.h"
 
-namespace fmxrequest {
+namespace framix::request {
 
 BindingCheck checkBinding(const QByteArray& currentPath, QByteArray& initialPath)
 {
@@ -17,4 +17,4 @@ BindingCheck checkBinding(const QByteArray& currentPath, QByteArray& initialPath
     return BindingCheck::OutOfSync;
 }
 
-}  // namespace fmxrequest
+}  // namespace framix::request

@@ -3,7 +3,7 @@
 
 #include <QByteArray>
 
-namespace fmxrequest {
+namespace framix::request {
 
 enum class BindingCheck {
     InSync,     // same path, or the initial path without its last "(...)" selector
@@ -13,4 +13,4 @@ enum class BindingCheck {
 
 BindingCheck checkBinding(const QByteArray& currentPath, QByteArray& initialPath);
 
-}  // namespace fmxrequest
+}  // namespace framix::request

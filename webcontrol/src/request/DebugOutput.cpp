@@ -4,7 +4,7 @@
 
 #include "request/PrivateFile.h"
 
-namespace fmxrequest {
+namespace framix::request {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool writeDebugFile(const QString& path, const QByteArray& bytes, DebugFileMode 
         mode == DebugFileMode::Append ? os::PrivateWrite::Append : os::PrivateWrite::Replace);
 }
 
-}  // namespace fmxrequest
+}  // namespace framix::request

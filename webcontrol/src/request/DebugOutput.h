@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace fmxrequest {
+namespace framix::request {
 
 // The whole debug message: [dbg] fmxj - - [ <local time> ] "<method> <url> HTTP/1.1 " <length>
 QByteArray accessLogLine(const QByteArray& method, const QByteArray& url, int replyLength,
@@ -16,10 +16,20 @@ QByteArray accessLogLine(const QByteArray& method, const QByteArray& url, int re
 // literal text for the shell, HOST and PID stay shell variables.
 QByteArray curlCommandLine(const QByteArray& data, const QByteArray& url);
 
+// The router's and the transfers' last result, and the router's curl replay script.
+inline QString resultFileName()
+{
+    return QStringLiteral("/tmp/fmxresult.xml");
+}
+inline QString curlScriptFileName()
+{
+    return QStringLiteral("/tmp/fmx_curl_request.sh");
+}
+
 enum class DebugFileMode { Replace, Append };
 
 // Writes a debug file readable by its owner only, never through a symbolic link at that name.
 // False when the file could not be written.
 bool writeDebugFile(const QString& path, const QByteArray& bytes, DebugFileMode mode);
 
-}  // namespace fmxrequest
+}  // namespace framix::request

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace fmxrequest::os {
+namespace framix::request::os {
 
 enum class PrivateWrite { Replace, Append };
 
@@ -13,4 +13,4 @@ enum class PrivateWrite { Replace, Append };
 bool writePrivateFile(const std::string& nativePath, const char* data, std::size_t size,
                       PrivateWrite mode);
 
-}  // namespace fmxrequest::os
+}  // namespace framix::request::os

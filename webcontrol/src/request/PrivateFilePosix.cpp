@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fmxrequest::os {
+namespace framix::request::os {
 
 namespace {
 
@@ -77,4 +77,4 @@ bool writePrivateFile(const std::string& nativePath, const char* data, std::size
     return writeAll(file.get(), data, size);
 }
 
-}  // namespace fmxrequest::os
+}  // namespace framix::request::os

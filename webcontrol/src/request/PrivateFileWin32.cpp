@@ -7,7 +7,7 @@
 
 #include <aclapi.h>
 
-namespace fmxrequest::os {
+namespace framix::request::os {
 
 namespace {
 
@@ -146,4 +146,4 @@ bool writePrivateFile(const std::string& nativePath, const char* data, std::size
     return writeAll(file.get(), data, size);
 }
 
-}  // namespace fmxrequest::os
+}  // namespace framix::request::os

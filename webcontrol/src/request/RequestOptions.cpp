@@ -1,6 +1,6 @@
 #include "request/RequestOptions.h"
 
-namespace fmxrequest {
+namespace framix::request {
 
 bool splitHeaderOption(const QString& text, QString& name, QString& value)
 {
@@ -12,4 +12,4 @@ bool splitHeaderOption(const QString& text, QString& name, QString& value)
     return true;
 }
 
-}  // namespace fmxrequest
+}  // namespace framix::request

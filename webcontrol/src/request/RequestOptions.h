@@ -3,10 +3,10 @@
 
 #include <QString>
 
-namespace fmxrequest {
+namespace framix::request {
 
 // Splits a header option "Name: value" at its first ": ". False when there is none or the name
 // before it is empty.
 bool splitHeaderOption(const QString& text, QString& name, QString& value);
 
-}  // namespace fmxrequest
+}  // namespace framix::request

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace fmxrequest {
+namespace framix::request {
 
 namespace {
 
@@ -262,4 +262,4 @@ QByteArray urlParameterText(const ParameterMap& parameters, const QByteArray& re
                             QByteArrayLiteral("data/"), QByteArray());
 }
 
-}  // namespace fmxrequest
+}  // namespace framix::request

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 
-namespace fmxrequest {
+namespace framix::request {
 
 // Ordered by ascending byte value of the names; one value per name.
 using ParameterMap = QMap<QByteArray, QByteArray>;
@@ -27,4 +27,4 @@ QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& r
 // "name/value/.../" then "data/" and the body when it is not empty.
 QByteArray urlParameterText(const ParameterMap& parameters, const QByteArray& requestBody);
 
-}  // namespace fmxrequest
+}  // namespace framix::request

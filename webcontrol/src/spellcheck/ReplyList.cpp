@@ -1,6 +1,6 @@
-#include "ReplyList.h"
+#include "spellcheck/ReplyList.h"
 
-namespace spellcheck {
+namespace framix::spellcheck {
 
 namespace {
 
@@ -48,4 +48,4 @@ QString replyList(const QStringList& items)
     return reply;
 }
 
-}  // namespace spellcheck
+}  // namespace framix::spellcheck

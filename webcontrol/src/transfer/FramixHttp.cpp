@@ -7,13 +7,12 @@
 #include <QUrl>
 
 #include "Framix.h"
-#include "ProxySettings.h"
-#include "TransferTexts.h"
 #include "request/DebugOutput.h"
+#include "transfer/ProxySettings.h"
+#include "transfer/SyncFile.h"
+#include "transfer/TransferTexts.h"
 
 namespace {
-
-const QString resultFile = QStringLiteral("/tmp/fmxresult.xml");
 
 // Adds the authorities of ssl/ca.pem to the default set. The set is only replaced when something
 // is new, so repeated transfers do not grow it; the system's roots stay trusted alongside. True
@@ -47,11 +46,11 @@ bool trustCertificateFile()
 void Framix::prepareTransfer()
 {
     cancelRunningTransfer();
-    const fmxtransfer::ProxySettings proxy = fmxtransfer::proxySettingsFromEnvironment();
-    if (proxy.kind == fmxtransfer::ProxySettings::Kind::System)
+    const framix::transfer::ProxySettings proxy = framix::transfer::proxySettingsFromEnvironment();
+    if (proxy.kind == framix::transfer::ProxySettings::Kind::System)
         QNetworkProxyFactory::setUseSystemConfiguration(true);
     else
-        QNetworkProxy::setApplicationProxy(fmxtransfer::applicationProxy(proxy));
+        QNetworkProxy::setApplicationProxy(framix::transfer::applicationProxy(proxy));
 
     if (!networkManager) {
         networkManager = new QNetworkAccessManager();
@@ -107,16 +106,16 @@ void Framix::remoteRequest(const QByteArray& method, const QByteArray& url, cons
     prepareTransfer();
 
     QNetworkRequest request(target);
-    fmxtransfer::addCustomHeaders(request, optionHeaders);
+    framix::transfer::addCustomHeaders(request, optionHeaders);
     QNetworkReply* reply = nullptr;
     if (method == "GET") {
         reply = networkManager->get(request);
     } else if (method == "POST") {
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = networkManager->post(request, fmxtransfer::cString(data));
+        reply = networkManager->post(request, framix::transfer::cString(data));
     } else if (method == "PUT") {
-        reply = networkManager->put(request, fmxtransfer::cString(data));
+        reply = networkManager->put(request, framix::transfer::cString(data));
     } else if (method == "DELETE") {
         reply = networkManager->deleteResource(request);
     }
@@ -138,7 +137,7 @@ void Framix::remoteRequestReadyRead()
     if (optionBinary)
         replyBytes.append(chunk);
     else
-        replyText.append(fmxtransfer::cString(chunk));
+        replyText.append(framix::transfer::cString(chunk));
 }
 
 void Framix::remoteRequestProgress(qlonglong bytes_received, qlonglong bytes_total)
@@ -152,7 +151,8 @@ void Framix::remoteRequestFinished()
         optionBinary ? QString::fromLatin1(replyBytes.toBase64()) : QString::fromUtf8(replyText);
     deferSuccess(result);
     if (debug)
-        fmxrequest::writeDebugFile(resultFile, replyText, fmxrequest::DebugFileMode::Replace);
+        framix::request::writeDebugFile(framix::request::resultFileName(), replyText,
+                                        framix::request::DebugFileMode::Replace);
     replyText.clear();
 }
 
@@ -160,18 +160,19 @@ void Framix::remoteRequestError(QNetworkReply::NetworkError network_error)
 {
     if (network_error == QNetworkReply::NoError)
         return;
-    const QString text = fmxtransfer::networkErrorText(
+    const QString text = framix::transfer::networkErrorText(
         network_error, currentReply != nullptr,
         currentReply ? currentReply->errorString() : QString(), replyText);
     if (syncFile.isOpen()) {
-        const bool download = (syncFile.openMode() & QIODevice::ReadWrite) == QIODevice::WriteOnly;
+        const bool download = framix::transfer::isDownload(syncFile);
         syncFile.close();
         if (download)
             syncFile.remove();
     }
     deferError(text);
     if (debug)
-        fmxrequest::writeDebugFile(resultFile, text.toUtf8(), fmxrequest::DebugFileMode::Replace);
+        framix::request::writeDebugFile(framix::request::resultFileName(), text.toUtf8(),
+                                        framix::request::DebugFileMode::Replace);
     replyText.clear();
 }
 

@@ -1,6 +1,4 @@
 // File transfers between the local storage tree and a WebDAV storage service.
-#include <cstdio>
-
 #include <QBuffer>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -8,28 +6,17 @@
 #include <QRegExp>
 
 #include "Framix.h"
-#include "LocalStorage.h"
-#include "SyncParameters.h"
-#include "TransferTexts.h"
+#include "core/StandardError.h"
+#include "transfer/LocalStorage.h"
+#include "transfer/SyncFile.h"
+#include "transfer/SyncParameters.h"
+#include "transfer/TransferTexts.h"
 
-namespace {
-
-void writeDiagnostic(const QByteArray& line)
-{
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
-}
-
-bool openForWritingOnly(const QFile& file)
-{
-    return (file.openMode() & QIODevice::ReadWrite) == QIODevice::WriteOnly;
-}
-
-}  // namespace
+namespace transfer = framix::transfer;
 
 void Framix::failSync(const QByteArray& diagnostic, const QByteArray& text)
 {
-    writeDiagnostic(diagnostic);
+    framix::core::writeStandardError(diagnostic);
     replyText = text;
     remoteRequestError(QNetworkReply::UnknownNetworkError);
 }
@@ -47,104 +34,140 @@ void Framix::remoteSync(const QByteArray& method, const QByteArray&, const QByte
 
 void Framix::startSync(const QByteArray& method)
 {
-    const fmxtransfer::SyncParameters sync = fmxtransfer::syncParameters(parameters);
-    const QList<fmxtransfer::SyncCheckFailure> failures = fmxtransfer::checkSyncParameters(sync);
+    const transfer::SyncParameters sync = transfer::syncParameters(parameters);
+    const QList<transfer::SyncCheckFailure> failures = transfer::checkSyncParameters(sync);
     if (!failures.isEmpty()) {
-        for (const fmxtransfer::SyncCheckFailure& failure : failures)
-            writeDiagnostic(failure.diagnostic);
+        for (const transfer::SyncCheckFailure& failure : failures)
+            framix::core::writeStandardError(failure.diagnostic);
         failSync(QByteArray(), failures.last().replyText);
         return;
     }
 
     const QString storageRoot = storageLocation(QStringLiteral("DataLocation"));
-    const fmxtransfer::StorageLayout layout = fmxtransfer::storageLayout(sync, storageRoot);
-    // Without an absolute storage root the key folder would land at the top of the file system
-    // or below whatever the current folder is.
-    if (!QDir::isAbsolutePath(storageRoot) || !QDir().mkpath(layout.keyFolder)) {
-        failSync("\ncannot create path:" + layout.keyFolder.toUtf8(),
-                 "{\"error\":\"cannot create path\"}");
+    const transfer::StorageLayout layout = transfer::storageLayout(sync, storageRoot);
+    if (!makeSyncFolders(sync, layout, storageRoot))
         return;
-    }
-    if (!sync.resourcePath.isEmpty() && !QDir().mkpath(layout.folder)) {
-        failSync("\ncannot create path:" + layout.folder.toUtf8(),
-                 "{\"error\":\"cannot create path\"}");
-        return;
-    }
-
     syncFile.close();
     syncFile.setFileName(layout.file);
 
     QNetworkRequest request(layout.remoteUrl);
-    fmxtransfer::addCustomHeaders(request, optionHeaders);
+    transfer::addCustomHeaders(request, optionHeaders);
     const bool local = sync.serviceHost == QLatin1String("localhost");
     const bool named = !sync.resourceName.isEmpty();
     QNetworkReply* reply = nullptr;
-
     if (method == "GET" || method == "POST" || method == "PUT") {
         if (!named) {
             failSync(QByteArray(),
                      "{\"error\":\"resource_name not set, required for " + method + "\"}");
             return;
         }
-        if (method == "GET") {
-            syncFile.setFileName(layout.partialFile);
-            // Unbuffered, so that a failed write shows at once and not in a final flush that
-            // nobody checks: a short file must never be renamed as complete.
-            if (!syncFile.open(QIODevice::WriteOnly | QIODevice::Truncate |
-                               QIODevice::Unbuffered)) {
-                failSync("\nerror during open resource for writing: " + layout.partialFile.toUtf8(),
-                         "{\"error\":\"error during open resource for writing\"}");
-                return;
-            }
-            reply = networkManager->get(request);
-        } else {
-            if (!syncFile.open(QIODevice::ReadOnly)) {
-                failSync("\nerror during open resource for reading: " + layout.file.toUtf8(),
-                         "{\"error\":\"error during open resource for reading\"}");
-                return;
-            }
-            // The body is read through a file of the reply's own: it lives exactly as long as the
-            // reply, which may outlive the control (and with it syncFile) by a moment.
-            auto* body = new QFile(layout.file);
-            if (!body->open(QIODevice::ReadOnly)) {
-                delete body;
-                syncFile.close();
-                failSync("\nerror during open resource for reading: " + layout.file.toUtf8(),
-                         "{\"error\":\"error during open resource for reading\"}");
-                return;
-            }
-            reply = method == "POST" ? networkManager->post(request, body)
-                                     : networkManager->put(request, body);
-            body->setParent(reply);
-        }
+        reply = method == "GET" ? startSyncDownload(request, layout)
+                                : startSyncUpload(method, request, layout);
     } else if (method == "DELETE") {
-        if (local) {
-            rmDirRecursive(QDir(layout.folder));
-            remoteSyncFinished();
-            return;
-        }
-        if (!named) {
-            failSync(QByteArray(), "{\"error\":\"resource_name not set, required for DELETE\"}");
-            return;
-        }
-        replyText = "{\"success\":\"removal complete\"}";
-        reply = networkManager->deleteResource(request);
-        syncFile.remove();
+        reply = startSyncRemoval(request, layout, local, named);
     } else if (method == "PROPFIND") {
-        if (local) {
-            replyText = fmxtransfer::localListing(layout.folder, storageRoot);
-            remoteSyncFinished();
-            return;
-        }
-        syncRequestBody = new QBuffer();
-        syncRequestBody->setData(requestBody);
-        syncRequestBody->open(QIODevice::ReadOnly);
-        request.setRawHeader("Content-Type", "text/xml");
-        reply = networkManager->sendCustomRequest(request, "PROPFIND", syncRequestBody);
-        // Should the control go first, the reply takes the body with it.
-        syncRequestBody->setParent(reply);
+        reply = startSyncListing(request, layout, storageRoot, local);
     }
+    watchSyncReply(reply);
+}
 
+bool Framix::makeSyncFolders(const transfer::SyncParameters& sync,
+                             const transfer::StorageLayout& layout, const QString& storageRoot)
+{
+    // Without an absolute storage root the key folder would land at the top of the file system
+    // or below whatever the current folder is.
+    if (!QDir::isAbsolutePath(storageRoot) || !QDir().mkpath(layout.keyFolder)) {
+        failSync("\ncannot create path:" + layout.keyFolder.toUtf8(),
+                 "{\"error\":\"cannot create path\"}");
+        return false;
+    }
+    if (!sync.resourcePath.isEmpty() && !QDir().mkpath(layout.folder)) {
+        failSync("\ncannot create path:" + layout.folder.toUtf8(),
+                 "{\"error\":\"cannot create path\"}");
+        return false;
+    }
+    return true;
+}
+
+QNetworkReply* Framix::startSyncDownload(const QNetworkRequest& request,
+                                         const transfer::StorageLayout& layout)
+{
+    syncFile.setFileName(layout.partialFile);
+    // Unbuffered, so that a failed write shows at once and not in a final flush that nobody
+    // checks: a short file must never be renamed as complete.
+    if (!syncFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        failSync("\nerror during open resource for writing: " + layout.partialFile.toUtf8(),
+                 "{\"error\":\"error during open resource for writing\"}");
+        return nullptr;
+    }
+    return networkManager->get(request);
+}
+
+QNetworkReply* Framix::startSyncUpload(const QByteArray& method, const QNetworkRequest& request,
+                                       const transfer::StorageLayout& layout)
+{
+    const QByteArray failure = "\nerror during open resource for reading: " + layout.file.toUtf8();
+    const QByteArray failureText = "{\"error\":\"error during open resource for reading\"}";
+    if (!syncFile.open(QIODevice::ReadOnly)) {
+        failSync(failure, failureText);
+        return nullptr;
+    }
+    // The body is read through a file of the reply's own: it lives exactly as long as the reply,
+    // which may outlive the control (and with it syncFile) by a moment.
+    auto* body = new QFile(layout.file);
+    if (!body->open(QIODevice::ReadOnly)) {
+        delete body;
+        syncFile.close();
+        failSync(failure, failureText);
+        return nullptr;
+    }
+    QNetworkReply* reply =
+        method == "POST" ? networkManager->post(request, body) : networkManager->put(request, body);
+    body->setParent(reply);
+    return reply;
+}
+
+QNetworkReply* Framix::startSyncRemoval(const QNetworkRequest& request,
+                                        const transfer::StorageLayout& layout, bool local,
+                                        bool named)
+{
+    if (local) {
+        rmDirRecursive(QDir(layout.folder));
+        remoteSyncFinished();
+        return nullptr;
+    }
+    if (!named) {
+        failSync(QByteArray(), "{\"error\":\"resource_name not set, required for DELETE\"}");
+        return nullptr;
+    }
+    replyText = "{\"success\":\"removal complete\"}";
+    QNetworkReply* reply = networkManager->deleteResource(request);
+    syncFile.remove();
+    return reply;
+}
+
+QNetworkReply* Framix::startSyncListing(const QNetworkRequest& request,
+                                        const transfer::StorageLayout& layout,
+                                        const QString& storageRoot, bool local)
+{
+    if (local) {
+        replyText = transfer::localListing(layout.folder, storageRoot);
+        remoteSyncFinished();
+        return nullptr;
+    }
+    syncRequestBody = new QBuffer();
+    syncRequestBody->setData(requestBody);
+    syncRequestBody->open(QIODevice::ReadOnly);
+    QNetworkRequest listing(request);
+    listing.setRawHeader("Content-Type", "text/xml");
+    QNetworkReply* reply = networkManager->sendCustomRequest(listing, "PROPFIND", syncRequestBody);
+    // Should the control go first, the reply takes the body with it.
+    syncRequestBody->setParent(reply);
+    return reply;
+}
+
+void Framix::watchSyncReply(QNetworkReply* reply)
+{
     adoptReply(reply);
     if (!reply) {
         delete syncRequestBody;
@@ -167,11 +190,11 @@ void Framix::remoteSyncReadyRead()
 {
     if (!currentReply)
         return;
-    if ((syncFile.openMode() & QIODevice::ReadWrite) == QIODevice::ReadOnly)
+    if (transfer::isUpload(syncFile))
         return;
     const QByteArray chunk = currentReply->readAll();
-    if (!openForWritingOnly(syncFile)) {
-        replyText.append(fmxtransfer::cString(chunk));
+    if (!transfer::isDownload(syncFile)) {
+        replyText.append(transfer::cString(chunk));
         return;
     }
     if (syncFile.write(chunk) != chunk.size()) {
@@ -188,7 +211,7 @@ void Framix::remoteSyncFinished()
         syncRequestBody = nullptr;
     }
     if (syncFile.isOpen()) {
-        const bool download = openForWritingOnly(syncFile);
+        const bool download = transfer::isDownload(syncFile);
         syncFile.close();
         if (download) {
             QString finalName = syncFile.fileName();
@@ -210,5 +233,5 @@ void Framix::remoteSyncFinished()
 
 void Framix::rmDirRecursive(const QDir& folder)
 {
-    fmxtransfer::removeTree(folder);
+    transfer::removeTree(folder);
 }

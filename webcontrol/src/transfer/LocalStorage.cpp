@@ -1,11 +1,11 @@
-#include "LocalStorage.h"
+#include "transfer/LocalStorage.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 QString listingBasePath(const QString& folder, const QString& storageRoot)
 {
@@ -98,4 +98,4 @@ void removeTree(const QDir& folder)
         QDir().rmdir(canonical);
 }
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QString>
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 // The folder's absolute path with every occurrence of the storage root's text taken out.
 QString listingBasePath(const QString& folder, const QString& storageRoot);
@@ -31,4 +31,4 @@ QByteArray localListing(const QString& folder, const QString& storageRoot);
 // whatever cannot go stays, with the folders that hold it.
 void removeTree(const QDir& folder);
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

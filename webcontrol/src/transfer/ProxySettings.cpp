@@ -1,8 +1,8 @@
-#include "ProxySettings.h"
+#include "transfer/ProxySettings.h"
 
 #include <cstdlib>
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 namespace {
 
@@ -60,4 +60,4 @@ QNetworkProxy applicationProxy(const ProxySettings& settings)
     return proxy;
 }
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

@@ -4,7 +4,7 @@
 #include <QNetworkProxy>
 #include <QString>
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 struct ProxySettings
 {
@@ -28,4 +28,4 @@ ProxySettings proxySettingsFromEnvironment();
 // The application proxy for every kind but System; the password only goes with a user name.
 QNetworkProxy applicationProxy(const ProxySettings& settings);
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

@@ -1,8 +1,8 @@
-#include "SyncParameters.h"
+#include "transfer/SyncParameters.h"
 
 #include <QDir>
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 namespace {
 
@@ -59,4 +59,4 @@ StorageLayout storageLayout(const SyncParameters& parameters, const QString& loc
     return layout;
 }
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

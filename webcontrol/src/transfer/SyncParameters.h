@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 struct SyncParameters
 {
@@ -44,4 +44,4 @@ struct StorageLayout
 // joined as they are, the remote one parsed tolerantly.
 StorageLayout storageLayout(const SyncParameters& parameters, const QString& localRoot);
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

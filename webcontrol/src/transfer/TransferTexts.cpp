@@ -1,6 +1,6 @@
-#include "TransferTexts.h"
+#include "transfer/TransferTexts.h"
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 QString networkErrorText(int code, bool haveReply, const QString& replyDescription,
                          const QByteArray& replyText)
@@ -29,4 +29,4 @@ void addCustomHeaders(QNetworkRequest& request, const QMap<QString, QString>& he
         request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
 }
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

@@ -6,7 +6,7 @@
 #include <QNetworkRequest>
 #include <QString>
 
-namespace fmxtransfer {
+namespace framix::transfer {
 
 // One line of JSON naming the network error code; the reply's description goes in when there is a
 // reply, the collected reply text (quotes and line feeds replaced by entities) when it is not
@@ -20,4 +20,4 @@ QByteArray cString(const QByteArray& bytes);
 // Adds the script's custom headers as raw headers, names and values as UTF-8, by ascending name.
 void addCustomHeaders(QNetworkRequest& request, const QMap<QString, QString>& headers);
 
-}  // namespace fmxtransfer
+}  // namespace framix::transfer

@@ -13,12 +13,12 @@ public:
     explicit LoopbackServer(QByteArray html);
     bool start();
     QUrl url(const QString& path = QStringLiteral("/")) const;
-    int requestCount() const { return requests; }
+    int requestCount() const { return requests_; }
 
 private:
     void serve();
 
-    QTcpServer server;
-    QByteArray html;
-    int requests = 0;
+    QTcpServer server_;
+    QByteArray html_;
+    int requests_ = 0;
 };

@@ -20,10 +20,10 @@ public:
     DebugCapture()
     {
         lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                             const QString& text) { lines().append(text); });
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                              const QString& text) { lines().append(text); });
     }
-    ~DebugCapture() { qInstallMessageHandler(previous); }
+    ~DebugCapture() { qInstallMessageHandler(previous_); }
     static QStringList& lines()
     {
         static QStringList collected;
@@ -31,7 +31,7 @@ public:
     }
 
 private:
-    QtMessageHandler previous;
+    QtMessageHandler previous_;
 };
 
 // Receives the URLs handed to the desktop.

@@ -122,9 +122,10 @@ TEST_F(FramixFindZoomTest, ZoomStepsAndItsBounds)
 
     for (int i = 0; i < 15; ++i)
         fmx->zoomOut();
-    EXPECT_NEAR(view()->zoomFactor(), desktop::minimumZoom, 1e-6);
+    EXPECT_NEAR(view()->zoomFactor(), framix::desktop::minimumZoom, 1e-6);
     fmx->zoomIn();
-    EXPECT_NEAR(view()->zoomFactor(), desktop::minimumZoom + desktop::zoomStep, 1e-6);
+    EXPECT_NEAR(view()->zoomFactor(), framix::desktop::minimumZoom + framix::desktop::zoomStep,
+                1e-6);
     fmx->zoomDefault();
     EXPECT_EQ(view()->zoomFactor(), 1.0);
 

@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "EnvironmentValues.h"
-#include "SecretValues.h"
-#include "StorageLocations.h"
-#include "TaveskUrl.h"
-#include "ZoomSteps.h"
+#include "desktop/EnvironmentValues.h"
+#include "desktop/SecretValues.h"
+#include "desktop/StorageLocations.h"
+#include "desktop/TaveskUrl.h"
+#include "desktop/ZoomSteps.h"
 
-using desktop::LocationSources;
+using framix::desktop::LocationSources;
 
 namespace {
 
@@ -70,8 +70,9 @@ TEST(StorageLocationTest, NamesMapToFoldersAndOverrides)
         {"DataLocation ", {}, "/std/desktop"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(desktop::rawLocation(QString::fromUtf8(c.name), fakeSources(c.environment)),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            framix::desktop::rawLocation(QString::fromUtf8(c.name), fakeSources(c.environment)),
+            QString::fromUtf8(c.expected))
             << "name [" << c.name << "]";
     }
 }
@@ -85,8 +86,9 @@ TEST(StorageLocationTest, ExistingFolderBecomesCanonical)
     const QString link = temp.path() + QStringLiteral("/link");
     ASSERT_TRUE(QFile::link(real, link));
 
-    EXPECT_EQ(desktop::finishedLocation(link + QStringLiteral("/")), real);
-    EXPECT_EQ(desktop::finishedLocation(temp.path() + QStringLiteral("/real/../real/.")), real);
+    EXPECT_EQ(framix::desktop::finishedLocation(link + QStringLiteral("/")), real);
+    EXPECT_EQ(framix::desktop::finishedLocation(temp.path() + QStringLiteral("/real/../real/.")),
+              real);
 }
 
 TEST(StorageLocationTest, MissingFolderKeptAsWrittenAndNotCreated)
@@ -94,12 +96,12 @@ TEST(StorageLocationTest, MissingFolderKeptAsWrittenAndNotCreated)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString missing = temp.path() + QStringLiteral("/docs/../publications");
-    EXPECT_EQ(desktop::finishedLocation(missing), missing);
+    EXPECT_EQ(framix::desktop::finishedLocation(missing), missing);
     EXPECT_FALSE(QDir(temp.path() + QStringLiteral("/publications")).exists());
 
-    EXPECT_EQ(desktop::finishedLocation(QStringLiteral("D:\\Data\\Docs\\")),
+    EXPECT_EQ(framix::desktop::finishedLocation(QStringLiteral("D:\\Data\\Docs\\")),
               QStringLiteral("D:/Data/Docs/"));
-    EXPECT_EQ(desktop::finishedLocation(QString()), QString());
+    EXPECT_EQ(framix::desktop::finishedLocation(QString()), QString());
 }
 
 TEST(SecretValueTest, SecretNamesAreRecognisedInAnyCase)
@@ -124,52 +126,52 @@ TEST(SecretValueTest, SecretNamesAreRecognisedInAnyCase)
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(desktop::isSecretName(QString::fromUtf8(c.name)), c.secret) << c.name;
+        EXPECT_EQ(framix::desktop::isSecretName(QString::fromUtf8(c.name)), c.secret) << c.name;
 }
 
 TEST(SecretValueTest, OnlyNonEmptySecretsAreMasked)
 {
     const QString masked =
-        desktop::loggableValue(QStringLiteral("API_TOKEN"), QStringLiteral("abc"));
+        framix::desktop::loggableValue(QStringLiteral("API_TOKEN"), QStringLiteral("abc"));
     EXPECT_FALSE(masked.contains(QStringLiteral("abc")));
-    EXPECT_EQ(masked, desktop::loggableValue(QStringLiteral("API_TOKEN"),
-                                             QStringLiteral("a much longer token value")));
-    EXPECT_EQ(desktop::loggableValue(QStringLiteral("API_TOKEN"), QString()), QString());
-    EXPECT_EQ(desktop::loggableValue(QStringLiteral("HOME"), QStringLiteral("/home/me")),
+    EXPECT_EQ(masked, framix::desktop::loggableValue(QStringLiteral("API_TOKEN"),
+                                                     QStringLiteral("a much longer token value")));
+    EXPECT_EQ(framix::desktop::loggableValue(QStringLiteral("API_TOKEN"), QString()), QString());
+    EXPECT_EQ(framix::desktop::loggableValue(QStringLiteral("HOME"), QStringLiteral("/home/me")),
               QStringLiteral("/home/me"));
 }
 
 TEST(ZoomStepTest, ZoomOutStopsAtTheMinimum)
 {
-    double factor = desktop::defaultZoom;
+    double factor = framix::desktop::defaultZoom;
     int steps = 0;
     for (int i = 0; i < 20; ++i) {
-        const double next = desktop::zoomedOut(factor);
+        const double next = framix::desktop::zoomedOut(factor);
         if (next == factor)
             break;
-        EXPECT_NEAR(factor - next, desktop::zoomStep, 1e-9);
+        EXPECT_NEAR(factor - next, framix::desktop::zoomStep, 1e-9);
         factor = next;
         ++steps;
     }
     EXPECT_EQ(steps, 7);
-    EXPECT_NEAR(factor, desktop::minimumZoom, 1e-9);
+    EXPECT_NEAR(factor, framix::desktop::minimumZoom, 1e-9);
     EXPECT_GT(factor, 0.0);
-    EXPECT_EQ(desktop::zoomedOut(0.35), 0.35);
+    EXPECT_EQ(framix::desktop::zoomedOut(0.35), 0.35);
 }
 
 TEST(ZoomStepTest, ZoomInHasNoUpperLimit)
 {
-    double factor = desktop::defaultZoom;
+    double factor = framix::desktop::defaultZoom;
     for (int i = 0; i < 50; ++i)
-        factor = desktop::zoomedIn(factor);
+        factor = framix::desktop::zoomedIn(factor);
     EXPECT_NEAR(factor, 6.0, 1e-9);
 }
 
 TEST(TaveskUrlTest, LinksMapIntoTheUserFolders)
 {
-    const desktop::UserFolders folders{QStringLiteral("/home/me/Documents"),
-                                       QStringLiteral("/home/me/Pictures"),
-                                       QStringLiteral("C:/Users/me/Publications")};
+    const framix::desktop::UserFolders folders{QStringLiteral("/home/me/Documents"),
+                                               QStringLiteral("/home/me/Pictures"),
+                                               QStringLiteral("C:/Users/me/Publications")};
     const struct
     {
         const char* link;
@@ -186,13 +188,14 @@ TEST(TaveskUrlTest, LinksMapIntoTheUserFolders)
     };
     for (const auto& c : cases) {
         const QUrl link(QString::fromUtf8(c.link), QUrl::TolerantMode);
-        EXPECT_EQ(desktop::taveskFileUrl(link, folders).toString(QUrl::FullyEncoded),
+        EXPECT_EQ(framix::desktop::taveskFileUrl(link, folders).toString(QUrl::FullyEncoded),
                   QString::fromUtf8(c.expected))
             << c.link;
     }
-    EXPECT_EQ(desktop::taveskFileUrl(QUrl(QStringLiteral("tavesk:/pictures/a b.png")), folders)
-                  .toLocalFile(),
-              QStringLiteral("/home/me/Pictures/a b.png"));
+    EXPECT_EQ(
+        framix::desktop::taveskFileUrl(QUrl(QStringLiteral("tavesk:/pictures/a b.png")), folders)
+            .toLocalFile(),
+        QStringLiteral("/home/me/Pictures/a b.png"));
 }
 
 TEST(EnvironmentValueTest, ReadsFullUnicodeValuesAndTreatsEmptyAsUnset)
@@ -204,9 +207,11 @@ TEST(EnvironmentValueTest, ReadsFullUnicodeValuesAndTreatsEmptyAsUnset)
     ASSERT_EQ(setenv("FRAMIX_TEST_EMPTY", "", 1), 0);
     unsetenv("FRAMIX_TEST_UNSET");
 
-    EXPECT_EQ(desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_UNICODE")), value);
-    EXPECT_EQ(desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_EMPTY")), QString());
-    EXPECT_EQ(desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_UNSET")), QString());
+    EXPECT_EQ(framix::desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_UNICODE")), value);
+    EXPECT_EQ(framix::desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_EMPTY")),
+              QString());
+    EXPECT_EQ(framix::desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_UNSET")),
+              QString());
 }
 
 }  // namespace

@@ -103,9 +103,9 @@ StderrCapture::StderrCapture()
 {
     char name[] = "/tmp/fmx-output-stderr-XXXXXX";
     const int file = mkstemp(name);
-    path = QString::fromLocal8Bit(name);
+    path_ = QString::fromLocal8Bit(name);
     std::fflush(stderr);
-    saved = dup(2);
+    saved_ = dup(2);
     dup2(file, 2);
     close(file);
 }
@@ -113,22 +113,22 @@ StderrCapture::StderrCapture()
 StderrCapture::~StderrCapture()
 {
     std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    QFile::remove(path);
+    dup2(saved_, 2);
+    close(saved_);
+    QFile::remove(path_);
 }
 
 QByteArray StderrCapture::text()
 {
     std::fflush(stderr);
-    QFile file(path);
+    QFile file(path_);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class ModalAnswer::Poller : public QTimer
 {
 public:
-    explicit Poller(ModalAnswer* owner) : owner(owner)
+    explicit Poller(ModalAnswer* owner) : owner_(owner)
     {
         connect(this, &QTimer::timeout, this, &Poller::poll);
         start(20);
@@ -138,24 +138,24 @@ private:
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || owner->done)
+        if (!modal || owner_->done_)
             return;
-        owner->done = true;
+        owner_->done_ = true;
         stop();
-        owner->answer(modal);
+        owner_->answer_(modal);
     }
 
-    ModalAnswer* owner;
+    ModalAnswer* owner_;
 };
 
 ModalAnswer::ModalAnswer(std::function<void(QWidget*)> answer)
-    : answer(std::move(answer)), poller(new Poller(this))
+    : answer_(std::move(answer)), poller_(new Poller(this))
 {
 }
 
 ModalAnswer::~ModalAnswer()
 {
-    delete poller;
+    delete poller_;
 }
 
 }  // namespace outputtest

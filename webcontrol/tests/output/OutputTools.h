@@ -32,8 +32,8 @@ public:
     QByteArray text();
 
 private:
-    int saved = -1;
-    QString path;
+    int saved_ = -1;
+    QString path_;
 };
 
 // Calls `answer` with the first modal widget that opens from now on, from the event loop. The
@@ -43,13 +43,13 @@ class ModalAnswer
 public:
     explicit ModalAnswer(std::function<void(QWidget*)> answer);
     ~ModalAnswer();
-    bool answered() const { return done; }
+    bool answered() const { return done_; }
 
 private:
-    std::function<void(QWidget*)> answer;
-    bool done = false;
+    std::function<void(QWidget*)> answer_;
+    bool done_ = false;
     class Poller;
-    Poller* poller;
+    Poller* poller_;
 };
 
 }  // namespace outputtest

@@ -8,8 +8,8 @@
 
 namespace {
 
-using output::PagePiece;
-using output::PageRect;
+using framix::output::PagePiece;
+using framix::output::PageRect;
 
 std::string describe(const QVector<PageRect>& rects)
 {
@@ -49,7 +49,7 @@ TEST(PageRects, ParsesLinesInOrderAndSkipsThoseWithoutFourFields)
         {"1, 2 ,3,4\r\n5,6,7,8\r", "[1,2,3,4][5,6,7,8]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(describe(output::parsePageRects(QString::fromUtf8(c.data))), c.rects)
+        EXPECT_EQ(describe(framix::output::parsePageRects(QString::fromUtf8(c.data))), c.rects)
             << "data: " << c.data;
 }
 
@@ -68,8 +68,8 @@ TEST(PageRects, AreasWithoutWidthOrHeightAreAllTheSame)
         {{0, 0, 10, 10}, {0, 0, 10, -1}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(output::coverSameArea(c.a, c.b), c.same) << describe({c.a, c.b});
-        EXPECT_EQ(output::coverSameArea(c.b, c.a), c.same) << describe({c.b, c.a});
+        EXPECT_EQ(framix::output::coverSameArea(c.a, c.b), c.same) << describe({c.a, c.b});
+        EXPECT_EQ(framix::output::coverSameArea(c.b, c.a), c.same) << describe({c.b, c.a});
     }
 }
 
@@ -91,7 +91,7 @@ TEST(PageRects, PagesStartWhereAnAreaDiffersFromTheFirst)
     };
     for (const Case& c : cases) {
         QVector<bool> starts;
-        for (const PagePiece& piece : output::planPages(c.rects))
+        for (const PagePiece& piece : framix::output::planPages(c.rects))
             starts.append(piece.startsPage);
         EXPECT_EQ(starts, c.startsPage) << describe(c.rects);
     }
@@ -100,7 +100,7 @@ TEST(PageRects, PagesStartWhereAnAreaDiffersFromTheFirst)
 TEST(PageRects, PiecesDrawFromTheRectangleCornerCutToItsArea)
 {
     const QVector<PagePiece> pieces =
-        output::planPages({{100, 1123, 794, 500}, {40, 50, 0, 300}, {-5, -6, 7, 8}});
+        framix::output::planPages({{100, 1123, 794, 500}, {40, 50, 0, 300}, {-5, -6, 7, 8}});
     ASSERT_EQ(pieces.size(), 3);
     EXPECT_EQ(pieces[0].origin, QPoint(100, 1123));
     EXPECT_EQ(pieces[0].clip, QRect(100, 1123, 794, 500));
@@ -130,7 +130,8 @@ TEST(PageRects, OnlyTheExactSettingAsksForGreyScale)
         {"color_mode:\"color\"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(output::wantsGrayscale(QString::fromUtf8(c.config)), c.grayscale) << c.config;
+        EXPECT_EQ(framix::output::wantsGrayscale(QString::fromUtf8(c.config)), c.grayscale)
+            << c.config;
 }
 
 QMap<QByteArray, QByteArray> base64Parameters(const QMap<QByteArray, QByteArray>& plain)
@@ -144,12 +145,12 @@ QMap<QByteArray, QByteArray> base64Parameters(const QMap<QByteArray, QByteArray>
 TEST(ClipboardEntry, TextAndHtmlAndOtherTypesInOneEntry)
 {
     QMimeData entry;
-    const auto choice = output::fillClipboardEntry(
+    const auto choice = framix::output::fillClipboardEntry(
         base64Parameters({{"text/plain", "plain \xc3\xa4"},
                           {"text/html", "<b>bold</b>"},
                           {"application/x-tavesk-ids", QByteArray("1\0002\0003", 5)}}),
         entry);
-    EXPECT_EQ(choice, output::ClipboardChoice::Clipboard);
+    EXPECT_EQ(choice, framix::output::ClipboardChoice::Clipboard);
     EXPECT_EQ(entry.text(), QString::fromUtf8("plain \xc3\xa4"));
     EXPECT_EQ(entry.html(), QStringLiteral("<b>bold</b>"));
     // Other types keep every byte, zero bytes included.
@@ -161,9 +162,10 @@ TEST(ClipboardEntry, TextAndHtmlAndOtherTypesInOneEntry)
 TEST(ClipboardEntry, TextsEndAtTheirFirstZeroByte)
 {
     QMimeData entry;
-    output::fillClipboardEntry(base64Parameters({{"text/plain", QByteArray("kept\0lost", 9)},
-                                                 {"text/html", QByteArray("<i>\0</i>", 8)}}),
-                               entry);
+    framix::output::fillClipboardEntry(
+        base64Parameters({{"text/plain", QByteArray("kept\0lost", 9)},
+                          {"text/html", QByteArray("<i>\0</i>", 8)}}),
+        entry);
     EXPECT_EQ(entry.text(), QStringLiteral("kept"));
     EXPECT_EQ(entry.html(), QStringLiteral("<i>"));
 }
@@ -185,7 +187,7 @@ TEST(ClipboardEntry, Base64IsDecodedLeniently)
     };
     for (const Case& c : cases) {
         QMimeData entry;
-        output::fillClipboardEntry({{"text/plain", c.value}}, entry);
+        framix::output::fillClipboardEntry({{"text/plain", c.value}}, entry);
         EXPECT_EQ(entry.text(), c.text) << c.value.constData();
     }
 }
@@ -195,20 +197,21 @@ TEST(ClipboardEntry, ModeChoosesTheClipboardAndIsNoFormat)
     struct Case
     {
         QByteArray mode;
-        output::ClipboardChoice choice;
+        framix::output::ClipboardChoice choice;
     };
     const Case cases[] = {
-        {"Clipboard", output::ClipboardChoice::Clipboard},
-        {"Selection", output::ClipboardChoice::Selection},
-        {"FindBuffer", output::ClipboardChoice::FindBuffer},
-        {"selection", output::ClipboardChoice::Clipboard},
-        {"Primary", output::ClipboardChoice::Clipboard},
-        {"", output::ClipboardChoice::Clipboard},
+        {"Clipboard", framix::output::ClipboardChoice::Clipboard},
+        {"Selection", framix::output::ClipboardChoice::Selection},
+        {"FindBuffer", framix::output::ClipboardChoice::FindBuffer},
+        {"selection", framix::output::ClipboardChoice::Clipboard},
+        {"Primary", framix::output::ClipboardChoice::Clipboard},
+        {"", framix::output::ClipboardChoice::Clipboard},
     };
     for (const Case& c : cases) {
         QMimeData entry;
-        EXPECT_EQ(output::fillClipboardEntry({{"mode", c.mode}, {"text/plain", "eA=="}}, entry),
-                  c.choice)
+        EXPECT_EQ(
+            framix::output::fillClipboardEntry({{"mode", c.mode}, {"text/plain", "eA=="}}, entry),
+            c.choice)
             << c.mode.constData();
         EXPECT_EQ(entry.formats(), QStringList({"text/plain"})) << c.mode.constData();
     }

@@ -62,7 +62,7 @@ TEST_F(AccessLogTest, FormatsLocalTimeMethodUrlAndLength)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
         useZone(c.zone);
-        EXPECT_EQ(fmxrequest::accessLogLine(c.method, c.url, c.length, c.now), c.line);
+        EXPECT_EQ(framix::request::accessLogLine(c.method, c.url, c.length, c.now), c.line);
     }
 }
 

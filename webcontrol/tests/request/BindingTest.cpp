@@ -3,7 +3,7 @@
 #include "Printers.h"
 #include "request/Binding.h"
 
-using fmxrequest::BindingCheck;
+using framix::request::BindingCheck;
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_P(BindingTest, ComparesWithInitialPath)
 {
     const BindingCase& c = GetParam();
     QByteArray initial = c.initial;
-    EXPECT_EQ(fmxrequest::checkBinding(c.current, initial), c.result);
+    EXPECT_EQ(framix::request::checkBinding(c.current, initial), c.result);
     EXPECT_EQ(initial, c.initialAfter);
 }
 

@@ -168,7 +168,7 @@ class CurlCommandTest : public testing::TestWithParam<ReplayCase>
 TEST_P(CurlCommandTest, ShellPassesLiteralTextsToCurl)
 {
     const ReplayCase& c = GetParam();
-    const QByteArray line = fmxrequest::curlCommandLine(c.data, c.url);
+    const QByteArray line = framix::request::curlCommandLine(c.data, c.url);
     if (!c.url.contains('\n')) {
         EXPECT_FALSE(line.contains('\n'));
     }
@@ -191,7 +191,7 @@ TEST(CurlCommandScript, EveryLineReplaysItsOwnRequest)
     QList<QByteArray> lines;
     QList<Call> expected;
     for (const ReplayCase& c : kCases) {
-        lines << fmxrequest::curlCommandLine(c.data, c.url);
+        lines << framix::request::curlCommandLine(c.data, c.url);
         expected << expectedCall(c.curlData, c.curlUrl);
     }
     CurlReplay replay;

@@ -10,8 +10,8 @@
 #include "Printers.h"
 #include "request/DebugOutput.h"
 
-using fmxrequest::DebugFileMode;
-using fmxrequest::writeDebugFile;
+using framix::request::DebugFileMode;
+using framix::request::writeDebugFile;
 
 namespace {
 

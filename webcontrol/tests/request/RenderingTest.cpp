@@ -3,7 +3,7 @@
 #include "Printers.h"
 #include "request/RequestParsing.h"
 
-using fmxrequest::ParameterMap;
+using framix::request::ParameterMap;
 
 namespace {
 
@@ -28,11 +28,11 @@ class RenderingTest : public testing::TestWithParam<RenderCase>
 TEST_P(RenderingTest, HostAndUrlText)
 {
     const RenderCase& c = GetParam();
-    EXPECT_EQ(fmxrequest::hostParameterText(c.parameters, c.body), c.hostText);
+    EXPECT_EQ(framix::request::hostParameterText(c.parameters, c.body), c.hostText);
     // The suffix, the parent's loid in practice, follows everything as it is.
-    EXPECT_EQ(fmxrequest::hostParameterText(c.parameters, c.body, ",parent_loid,4,2"),
+    EXPECT_EQ(framix::request::hostParameterText(c.parameters, c.body, ",parent_loid,4,2"),
               c.hostText + ",parent_loid,4,2");
-    EXPECT_EQ(fmxrequest::urlParameterText(c.parameters, c.body), c.urlText);
+    EXPECT_EQ(framix::request::urlParameterText(c.parameters, c.body), c.urlText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,10 +83,10 @@ TEST(Rendering, ScriptCannotForgeHostParameters)
         SCOPED_TRACE(request.url.toStdString() + " " + request.data.toStdString());
         QByteArray controller, action, body;
         ParameterMap parameters;
-        fmxrequest::parseUrl(request.url, controller, action, parameters);
-        fmxrequest::parseData(request.data, parameters, body);
+        framix::request::parseUrl(request.url, controller, action, parameters);
+        framix::request::parseData(request.data, parameters, body);
         const QList<QByteArray> elements =
-            fmxrequest::hostParameterText(parameters, body).split(',');
+            framix::request::hostParameterText(parameters, body).split(',');
         EXPECT_FALSE(elements.contains("parent_loid"));
         // name, value and the empty piece after the final separator
         EXPECT_EQ(elements.size(), 3);
@@ -96,7 +96,7 @@ TEST(Rendering, ScriptCannotForgeHostParameters)
 TEST(Rendering, UrlTextCannotGainSegments)
 {
     const ParameterMap parameters{{"a/b", "c/d"}};
-    EXPECT_EQ(fmxrequest::urlParameterText(parameters, "").split('/').size(), 3);
+    EXPECT_EQ(framix::request::urlParameterText(parameters, "").split('/').size(), 3);
 }
 
 }  // namespace

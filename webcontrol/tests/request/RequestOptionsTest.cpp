@@ -28,7 +28,7 @@ TEST_P(HeaderOptionTest, SplitsAtFirstColonBlank)
     const HeaderCase& c = GetParam();
     QString name = QStringLiteral("untouched-name");
     QString value = QStringLiteral("untouched-value");
-    EXPECT_EQ(fmxrequest::splitHeaderOption(c.text, name, value), c.accepted);
+    EXPECT_EQ(framix::request::splitHeaderOption(c.text, name, value), c.accepted);
     if (c.accepted) {
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(value, c.value);

@@ -3,7 +3,7 @@
 #include "Printers.h"
 #include "request/RequestParsing.h"
 
-using fmxrequest::ParameterMap;
+using framix::request::ParameterMap;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_P(ParseUrlTest, FillsControllerActionAndParameters)
     QByteArray controller("stale-controller");
     QByteArray action("stale-action");
     ParameterMap parameters;
-    const bool complete = fmxrequest::parseUrl(c.url, controller, action, parameters);
+    const bool complete = framix::request::parseUrl(c.url, controller, action, parameters);
     EXPECT_EQ(controller, c.controller);
     EXPECT_EQ(action, c.action);
     EXPECT_EQ(parameters, c.parameters);
@@ -100,7 +100,7 @@ TEST(ParseUrl, KeepsEarlierParametersAndOverridesSameName)
 {
     QByteArray controller, action;
     ParameterMap parameters{{"keep", "1"}, {"page", "old"}};
-    EXPECT_TRUE(fmxrequest::parseUrl("/app/Doc/list/page/2", controller, action, parameters));
+    EXPECT_TRUE(framix::request::parseUrl("/app/Doc/list/page/2", controller, action, parameters));
     EXPECT_EQ(parameters, (ParameterMap{{"keep", "1"}, {"page", "2"}}));
 }
 
@@ -112,7 +112,7 @@ TEST(ParseUrl, VeryLongUrl)
     url.append("/dangling");
     QByteArray controller, action;
     ParameterMap parameters;
-    EXPECT_TRUE(fmxrequest::parseUrl(url, controller, action, parameters));
+    EXPECT_TRUE(framix::request::parseUrl(url, controller, action, parameters));
     EXPECT_EQ(parameters.size(), 20000);
     EXPECT_EQ(parameters.value("n19999"), "v19999");
     EXPECT_FALSE(parameters.contains("dangling"));
@@ -144,7 +144,7 @@ TEST_P(ParseDataTest, ParsesFormLineAndTrimsBody)
     const DataCase& c = GetParam();
     ParameterMap parameters;
     QByteArray body = c.bodyBefore;
-    fmxrequest::parseData(c.data, parameters, body);
+    framix::request::parseData(c.data, parameters, body);
     EXPECT_EQ(parameters, c.parameters);
     EXPECT_EQ(body, c.bodyAfter);
 }
@@ -186,8 +186,8 @@ TEST(ParseData, FormFieldReplacesUrlParameter)
 {
     QByteArray controller, action, body;
     ParameterMap parameters;
-    fmxrequest::parseUrl("/app/Document/list/page/2/id/9", controller, action, parameters);
-    fmxrequest::parseData("page=3", parameters, body);
+    framix::request::parseUrl("/app/Document/list/page/2/id/9", controller, action, parameters);
+    framix::request::parseData("page=3", parameters, body);
     EXPECT_EQ(parameters, (ParameterMap{{"id", "9"}, {"page", "3"}}));
 }
 
@@ -200,7 +200,7 @@ TEST(ParseData, VeryLongFormLine)
     data.append("\r\nnot=parsed");
     ParameterMap parameters;
     QByteArray body = data;
-    fmxrequest::parseData(data, parameters, body);
+    framix::request::parseData(data, parameters, body);
     EXPECT_EQ(parameters.size(), 20000);
     EXPECT_EQ(parameters.value("n19999"), "A19999");
     EXPECT_FALSE(parameters.contains("not"));
@@ -228,7 +228,7 @@ class UrlDecodeTest : public testing::TestWithParam<DecodeCase>
 
 TEST_P(UrlDecodeTest, Decodes)
 {
-    EXPECT_EQ(fmxrequest::urldecode(GetParam().text), GetParam().decoded);
+    EXPECT_EQ(framix::request::urldecode(GetParam().text), GetParam().decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UrlDecode, VeryLongInput)
 {
     const QByteArray encoded = QByteArray("%41").repeated(100000);
-    EXPECT_EQ(fmxrequest::urldecode(encoded), QByteArray(100000, 'A'));
+    EXPECT_EQ(framix::request::urldecode(encoded), QByteArray(100000, 'A'));
 }
 
 }  // namespace

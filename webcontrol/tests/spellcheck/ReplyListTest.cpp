@@ -32,7 +32,7 @@ TEST(ReplyList, BuildsACompactArrayThatParsesBackToTheItems)
          "[\"tab\\there\",\"line\\nbreak\",\"bell\\u0007\"]"},
     };
     for (const Case& c : cases) {
-        const QString reply = spellcheck::replyList(c.items);
+        const QString reply = framix::spellcheck::replyList(c.items);
         EXPECT_EQ(reply.toStdString(), c.reply);
         QJsonParseError error;
         const QJsonDocument parsed = QJsonDocument::fromJson(reply.toUtf8(), &error);

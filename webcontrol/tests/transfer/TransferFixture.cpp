@@ -11,51 +11,51 @@
 
 ServerProcess::~ServerProcess()
 {
-    if (process.state() == QProcess::NotRunning)
+    if (process_.state() == QProcess::NotRunning)
         return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
     }
 }
 
 bool ServerProcess::start(const QString& program, const QStringList& arguments, quint16 knownPort)
 {
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000))
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(program, arguments);
+    if (!process_.waitForStarted(5000))
         return false;
     QDeadlineTimer deadline(10000);
     if (knownPort) {
-        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, knownPort);
             if (probe.waitForConnected(500)) {
-                listening = knownPort;
+                listening_ = knownPort;
                 return true;
             }
             QThread::msleep(50);
         }
         return false;
     }
-    while (!output.contains('\n') && !deadline.hasExpired()) {
-        if (!process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+    while (!output_.contains('\n') && !deadline.hasExpired()) {
+        if (!process_.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             break;
-        output += process.readAllStandardOutput();
+        output_ += process_.readAllStandardOutput();
     }
-    const int end = output.indexOf('\n');
+    const int end = output_.indexOf('\n');
     if (end < 0)
         return false;
-    listening = static_cast<quint16>(output.left(end).trimmed().toUInt());
-    output.remove(0, end + 1);
-    return listening != 0;
+    listening_ = static_cast<quint16>(output_.left(end).trimmed().toUInt());
+    output_.remove(0, end + 1);
+    return listening_ != 0;
 }
 
 QStringList ServerProcess::lines()
 {
-    output += process.readAllStandardOutput();
-    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    output_ += process_.readAllStandardOutput();
+    return QString::fromUtf8(output_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QByteArray fileContents(const QString& path)
@@ -80,7 +80,7 @@ void TransferFixture::SetUp()
         qunsetenv((QByteArray("tavesk.settings.proxy.") + name).constData());
     qputenv("XDG_DATA_HOME", (work.path() + QStringLiteral("/xdg")).toUtf8());
     // ssl/ca.pem is looked up in the current folder: make it one of the test's own.
-    previousCurrent = QDir::currentPath();
+    previousCurrent_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
     ControlFixture::SetUp();
     createControl();
@@ -92,7 +92,7 @@ void TransferFixture::SetUp()
 void TransferFixture::TearDown()
 {
     ControlFixture::TearDown();
-    QDir::setCurrent(previousCurrent);
+    QDir::setCurrent(previousCurrent_);
 }
 
 std::unique_ptr<ServerProcess> TransferFixture::startServer(const QStringList& arguments)

@@ -16,14 +16,14 @@ class ServerProcess
 public:
     ~ServerProcess();
     bool start(const QString& program, const QStringList& arguments, quint16 knownPort = 0);
-    quint16 port() const { return listening; }
+    quint16 port() const { return listening_; }
     // The lines the server wrote after its port (one per request it handled).
     QStringList lines();
 
 private:
-    QProcess process;
-    quint16 listening = 0;
-    QByteArray output;
+    QProcess process_;
+    quint16 listening_ = 0;
+    QByteArray output_;
 };
 
 class TransferFixture : public ControlFixture
@@ -50,7 +50,7 @@ protected:
     QTemporaryDir work;
 
 private:
-    QString previousCurrent;
+    QString previousCurrent_;
 };
 
 QByteArray fileContents(const QString& path);

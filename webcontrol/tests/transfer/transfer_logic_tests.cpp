@@ -9,14 +9,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "LocalStorage.h"
-#include "ProxySettings.h"
-#include "SyncParameters.h"
-#include "TransferTexts.h"
+#include "transfer/LocalStorage.h"
+#include "transfer/ProxySettings.h"
+#include "transfer/SyncParameters.h"
+#include "transfer/TransferTexts.h"
 
 namespace {
 
-using namespace fmxtransfer;
+using namespace framix::transfer;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

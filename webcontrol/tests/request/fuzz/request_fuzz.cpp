@@ -53,7 +53,7 @@ void expectText(const QByteArray& line, int& pos, const QByteArray& text)
 
 void checkCurlLine(const QByteArray& data, const QByteArray& url)
 {
-    const QByteArray line = fmxrequest::curlCommandLine(data, url);
+    const QByteArray line = framix::request::curlCommandLine(data, url);
     const auto upToZero = [](const QByteArray& text) {
         const int zero = text.indexOf('\0');
         return zero < 0 ? text : text.left(zero);
@@ -94,9 +94,9 @@ QByteArray modelDecode(const QByteArray& text)
 }
 
 // The same parse done the plain way, by splitting.
-fmxrequest::ParameterMap modelParameters(const QByteArray& url, const QByteArray& data)
+framix::request::ParameterMap modelParameters(const QByteArray& url, const QByteArray& data)
 {
-    fmxrequest::ParameterMap parameters;
+    framix::request::ParameterMap parameters;
     QList<QByteArray> segments;
     for (const QByteArray& segment : url.split('/')) {
         if (!segment.isEmpty() && segment != "app")
@@ -115,11 +115,13 @@ fmxrequest::ParameterMap modelParameters(const QByteArray& url, const QByteArray
     return parameters;
 }
 
-void checkRenderings(const fmxrequest::ParameterMap& parameters)
+void checkRenderings(const framix::request::ParameterMap& parameters)
 {
     const int elements = 2 * parameters.size() + 1;
-    require(fmxrequest::hostParameterText(parameters, QByteArray()).split(',').size() == elements);
-    require(fmxrequest::urlParameterText(parameters, QByteArray()).split('/').size() == elements);
+    require(framix::request::hostParameterText(parameters, QByteArray()).split(',').size() ==
+            elements);
+    require(framix::request::urlParameterText(parameters, QByteArray()).split('/').size() ==
+            elements);
 }
 
 }  // namespace
@@ -135,11 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const QByteArray other(rest.data(), static_cast<int>(rest.size()));
 
     QByteArray controller, action, body = data;
-    fmxrequest::ParameterMap parameters;
-    const bool complete = fmxrequest::parseUrl(url, controller, action, parameters);
+    framix::request::ParameterMap parameters;
+    const bool complete = framix::request::parseUrl(url, controller, action, parameters);
     require(complete == (!controller.isEmpty() && !action.isEmpty()));
     require(!controller.contains('/') && controller != "app" && action != "app");
-    fmxrequest::parseData(data, parameters, body);
+    framix::request::parseData(data, parameters, body);
     require(data.endsWith(body));
     require(body.isEmpty() || body.startsWith('\n') || body.startsWith("\r\n"));
     for (const QByteArray& value : parameters)
@@ -147,19 +149,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     require(parameters == modelParameters(url, data));
     checkRenderings(parameters);
 
-    const QByteArray decoded = fmxrequest::urldecode(other);
+    const QByteArray decoded = framix::request::urldecode(other);
     require(cleanUtf8(decoded) && decoded == modelDecode(other));
     checkCurlLine(data, url);
 
     QString name, value;
     const QString header = QString::fromUtf8(other);
-    if (fmxrequest::splitHeaderOption(header, name, value))
+    if (framix::request::splitHeaderOption(header, name, value))
         require(!name.isEmpty() && !name.contains(QStringLiteral(": ")) &&
                 name + QStringLiteral(": ") + value == header);
 
     QByteArray initial = other;
-    const fmxrequest::BindingCheck check = fmxrequest::checkBinding(url, initial);
-    require(check == fmxrequest::BindingCheck::Adopted ? (other.isEmpty() && initial == url)
-                                                       : initial == other);
+    const framix::request::BindingCheck check = framix::request::checkBinding(url, initial);
+    require(check == framix::request::BindingCheck::Adopted ? (other.isEmpty() && initial == url)
+                                                            : initial == other);
     return 0;
 }

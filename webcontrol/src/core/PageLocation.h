@@ -4,11 +4,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace framix {
+namespace framix::core {
 
 // currentFolder, then the host's data root (absolute when it starts with "/", else below the
 // current folder) with "/tavesk", then "/js/" and the page name. An empty data root adds nothing.
 QString pageFilePath(const QString& currentFolder, const QByteArray& dataRootDir,
                      const QByteArray& pageName);
 
-}  // namespace framix
+}  // namespace framix::core

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "logic/ConsoleLine.h"
-#include "logic/DialogTexts.h"
-#include "logic/PageLocation.h"
+#include "core/ConsoleLine.h"
+#include "core/DialogTexts.h"
+#include "core/PageLocation.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ TEST(PageLocation, CombinesCurrentFolderDataRootAndPage)
          "/home/u/d\xc3\xa4ten/tavesk/js/s\xc3\xa9ite.html"},
     };
     for (const PageCase& c : cases) {
-        EXPECT_EQ(
-            framix::pageFilePath(QString::fromUtf8(c.currentFolder), c.dataRootDir, c.pageName),
-            QString::fromUtf8(c.expected))
+        EXPECT_EQ(framix::core::pageFilePath(QString::fromUtf8(c.currentFolder), c.dataRootDir,
+                                             c.pageName),
+                  QString::fromUtf8(c.expected))
             << c.currentFolder << " + " << c.dataRootDir << " + " << c.pageName;
     }
 }
@@ -59,8 +59,8 @@ TEST(ConsoleLine, FormatsMessageLineAndSource)
     };
     for (const ConsoleCase& c : cases) {
         QString line = QStringLiteral("untouched");
-        const bool logged = framix::consoleLogLine(QString::fromUtf8(c.message), c.line,
-                                                   QString::fromUtf8(c.source), line);
+        const bool logged = framix::core::consoleLogLine(QString::fromUtf8(c.message), c.line,
+                                                         QString::fromUtf8(c.source), line);
         EXPECT_EQ(logged, c.logged) << c.message;
         if (c.logged)
             EXPECT_EQ(line, QString::fromUtf8(c.expected)) << c.message;
@@ -71,7 +71,7 @@ TEST(ConsoleLine, FormatsMessageLineAndSource)
 
 TEST(DialogTexts, GermanOnlyForExactlyDe)
 {
-    const framix::DialogTexts german = framix::dialogTexts(QStringLiteral("de"));
+    const framix::core::DialogTexts german = framix::core::dialogTexts(QStringLiteral("de"));
     EXPECT_EQ(german.confirmTitle, QStringLiteral("Frage"));
     EXPECT_EQ(german.yes, QStringLiteral("Ja"));
     EXPECT_EQ(german.no, QStringLiteral("Nein"));
@@ -79,7 +79,8 @@ TEST(DialogTexts, GermanOnlyForExactlyDe)
     EXPECT_EQ(german.cancel, QStringLiteral("Abbrechen"));
 
     for (const char* language : {"DE", "en", "", "de ", "de_DE", "fr"}) {
-        const framix::DialogTexts texts = framix::dialogTexts(QString::fromUtf8(language));
+        const framix::core::DialogTexts texts =
+            framix::core::dialogTexts(QString::fromUtf8(language));
         EXPECT_EQ(texts.confirmTitle, QStringLiteral("Question")) << language;
         EXPECT_EQ(texts.yes, QStringLiteral("Yes")) << language;
         EXPECT_EQ(texts.no, QStringLiteral("No")) << language;

@@ -61,19 +61,19 @@ void Framix::highlightText(QString qsMessage)
 void Framix::zoomIn()
 {
     if (view)
-        view->setZoomFactor(desktop::zoomedIn(view->zoomFactor()));
+        view->setZoomFactor(framix::desktop::zoomedIn(view->zoomFactor()));
 }
 
 void Framix::zoomOut()
 {
     if (view)
-        view->setZoomFactor(desktop::zoomedOut(view->zoomFactor()));
+        view->setZoomFactor(framix::desktop::zoomedOut(view->zoomFactor()));
 }
 
 void Framix::zoomDefault()
 {
     if (view)
-        view->setZoomFactor(desktop::defaultZoom);
+        view->setZoomFactor(framix::desktop::defaultZoom);
 }
 
 bool Framix::toggleFullscreen()

@@ -1,6 +1,6 @@
-#include "DialogTexts.h"
+#include "core/DialogTexts.h"
 
-namespace framix {
+namespace framix::core {
 
 DialogTexts dialogTexts(const QString& language)
 {
@@ -11,4 +11,4 @@ DialogTexts dialogTexts(const QString& language)
             QStringLiteral("Ok"), QStringLiteral("Cancel")};
 }
 
-}  // namespace framix
+}  // namespace framix::core

@@ -1,6 +1,6 @@
-#include "PageLocation.h"
+#include "core/PageLocation.h"
 
-namespace framix {
+namespace framix::core {
 
 QString pageFilePath(const QString& currentFolder, const QByteArray& dataRootDir,
                      const QByteArray& pageName)
@@ -17,4 +17,4 @@ QString pageFilePath(const QString& currentFolder, const QByteArray& dataRootDir
     return path + QStringLiteral("/js/") + QString::fromUtf8(pageName);
 }
 
-}  // namespace framix
+}  // namespace framix::core

@@ -1,6 +1,6 @@
-#include "ConsoleLine.h"
+#include "core/ConsoleLine.h"
 
-namespace framix {
+namespace framix::core {
 
 bool consoleLogLine(const QString& message, int lineNumber, const QString& sourceId, QString& line)
 {
@@ -14,4 +14,4 @@ bool consoleLogLine(const QString& message, int lineNumber, const QString& sourc
     return true;
 }
 
-}  // namespace framix
+}  // namespace framix::core

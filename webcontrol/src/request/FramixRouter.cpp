@@ -13,9 +13,6 @@
 
 namespace {
 
-const QString resultFile = QStringLiteral("/tmp/fmxresult.xml");
-const QString curlScriptFile = QStringLiteral("/tmp/fmx_curl_request.sh");
-
 const QByteArray parentLoidPrefix = QByteArrayLiteral(",parent_loid,");
 
 // Whether text is head followed by the zero-terminated tail.
@@ -57,6 +54,8 @@ QByteArray Framix::route(const QByteArray& method, const QByteArray& url, const 
         busySince = now;
     }
 
+    // Each route restores the cursor whether or not this request set it: the product's fixed
+    // behaviour, which also clears a wait cursor left over from an earlier request.
     if (url.startsWith("http")) {
         remoteRequest(method, url, data, dataType);
         QApplication::restoreOverrideCursor();
@@ -95,7 +94,7 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
             .append(action.constData(), static_cast<size_t>(action.size()))
             .append("Action");
         const QByteArray parameterText =
-            fmxrequest::hostParameterText(parameters, requestBody, parentLoidParameter);
+            framix::request::hostParameterText(parameters, requestBody, parentLoidParameter);
         copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
                                             kadro::String(","));
 
@@ -132,9 +131,11 @@ void Framix::writeRequestDebugFiles(const QByteArray& reply, const QByteArray& u
                                     const QByteArray& data)
 {
     qDebug("[dbg] Framix::route: result: %i bytes", reply.size());
-    fmxrequest::writeDebugFile(resultFile, reply, fmxrequest::DebugFileMode::Replace);
-    fmxrequest::writeDebugFile(curlScriptFile, '\n' + fmxrequest::curlCommandLine(data, url),
-                               fmxrequest::DebugFileMode::Append);
+    framix::request::writeDebugFile(framix::request::resultFileName(), reply,
+                                    framix::request::DebugFileMode::Replace);
+    framix::request::writeDebugFile(framix::request::curlScriptFileName(),
+                                    '\n' + framix::request::curlCommandLine(data, url),
+                                    framix::request::DebugFileMode::Append);
 }
 
 void Framix::syncControlHandle()
@@ -160,7 +161,8 @@ void Framix::syncControlHandle()
         std::memcmp(initialPath.constData(), pathText.data(), pathText.size()) == 0)
         return;
     const QByteArray current(path.data());
-    if (fmxrequest::checkBinding(current, initialPath) == fmxrequest::BindingCheck::OutOfSync) {
+    if (framix::request::checkBinding(current, initialPath) ==
+        framix::request::BindingCheck::OutOfSync) {
         qDebug("control handle out of sync, missed filldata?");
         qDebug("current: %s\ninitial: %s", current.constData(), initialPath.constData());
     }

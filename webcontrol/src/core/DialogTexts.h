@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace framix {
+namespace framix::core {
 
 struct DialogTexts
 {
@@ -17,4 +17,4 @@ struct DialogTexts
 // German for the language code "de" exactly, English for anything else.
 DialogTexts dialogTexts(const QString& language);
 
-}  // namespace framix
+}  // namespace framix::core

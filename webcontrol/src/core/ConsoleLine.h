@@ -3,10 +3,10 @@
 
 #include <QString>
 
-namespace framix {
+namespace framix::core {
 
 // False when the message is not logged (the style compiler's own chatter, "less:..."); otherwise
 // line holds "[dbg] fmx:log <message>" with the line number and source on continuation lines.
 bool consoleLogLine(const QString& message, int lineNumber, const QString& sourceId, QString& line);
 
-}  // namespace framix
+}  // namespace framix::core

@@ -24,7 +24,7 @@ QString Framix::getSpellcheckDictionaries()
         return emptyList;
     QStringList dictionaries;
     broker->listDictionaries(dictionaries);
-    return spellcheck::replyList(dictionaries);
+    return framix::spellcheck::replyList(dictionaries);
 }
 
 bool Framix::setSpellcheckDictionary(QString qsLanguage)
@@ -51,7 +51,7 @@ QString Framix::getSpellcheckGuesses(QString qsword)
         return emptyList;
     QStringList guesses;
     broker->suggest(qsword, guesses);
-    return spellcheck::replyList(guesses);
+    return framix::spellcheck::replyList(guesses);
 }
 
 void Framix::learnSpellcheckWord(QString qsword)

@@ -15,9 +15,8 @@ QString Framix::ajax(QString qsajax_type, QString qsurl, QString qsdata, QString
     const QByteArray url = qsurl.toUtf8();
     const QByteArray reply = route(method, url, qsdata.toUtf8(), qsdata_type.toUtf8());
     if (debug)
-        qDebug(
-            "%s",
-            fmxrequest::accessLogLine(method, url, reply.size(), std::time(nullptr)).constData());
+        qDebug("%s", framix::request::accessLogLine(method, url, reply.size(), std::time(nullptr))
+                         .constData());
     // The reply ends at its first zero byte, as the host's C strings do.
     return QString::fromUtf8(reply.constData());
 }
@@ -35,7 +34,7 @@ QString Framix::ajaxOption(QString qsdata_type, QString qsdata)
     } else if (qsdata_type == QLatin1String("header")) {
         QString name;
         QString value;
-        if (!fmxrequest::splitHeaderOption(qsdata, name, value))
+        if (!framix::request::splitHeaderOption(qsdata, name, value))
             return QStringLiteral("{\"error\":\"bad header format, use name: value\"}");
         optionHeaders.insert(name, value);
     }
@@ -44,7 +43,7 @@ QString Framix::ajaxOption(QString qsdata_type, QString qsdata)
 
 void Framix::parseURL(const QByteArray& url)
 {
-    if (fmxrequest::parseUrl(url, controller, action, parameters))
+    if (framix::request::parseUrl(url, controller, action, parameters))
         return;
     if (debug)
         qDebug("[dev] Framix::parseUrl: no controller/action");
@@ -53,20 +52,20 @@ void Framix::parseURL(const QByteArray& url)
 
 void Framix::parseData(const QByteArray& data)
 {
-    fmxrequest::parseData(data, parameters, requestBody);
+    framix::request::parseData(data, parameters, requestBody);
 }
 
 QByteArray Framix::urldecode(const QByteArray& text)
 {
-    return fmxrequest::urldecode(text);
+    return framix::request::urldecode(text);
 }
 
 QByteArray Framix::getParmsString()
 {
-    return fmxrequest::hostParameterText(parameters, requestBody);
+    return framix::request::hostParameterText(parameters, requestBody);
 }
 
 QByteArray Framix::getURLString()
 {
-    return fmxrequest::urlParameterText(parameters, requestBody);
+    return framix::request::urlParameterText(parameters, requestBody);
 }

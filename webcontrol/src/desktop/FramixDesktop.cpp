@@ -13,13 +13,13 @@
 
 QString Framix::storageLocation(QString qs_storage_location_name)
 {
-    const desktop::LocationSources sources{
+    const framix::desktop::LocationSources sources{
         [this](const QString& name) { return environmentValue(name); },
         [](QStandardPaths::StandardLocation kind) {
             return QStandardPaths::writableLocation(kind);
         }};
-    const QString result =
-        desktop::finishedLocation(desktop::rawLocation(qs_storage_location_name, sources));
+    const QString result = framix::desktop::finishedLocation(
+        framix::desktop::rawLocation(qs_storage_location_name, sources));
     qDebug("fmx::storageLocation(%s):[%s]", qs_storage_location_name.toUtf8().constData(),
            result.toUtf8().constData());
     return result;
@@ -27,10 +27,11 @@ QString Framix::storageLocation(QString qs_storage_location_name)
 
 QString Framix::environmentValue(QString qs_environment_variable_name)
 {
-    const QString value = desktop::readEnvironmentValue(qs_environment_variable_name);
+    const QString value = framix::desktop::readEnvironmentValue(qs_environment_variable_name);
     // Proxy passwords and tokens must not end up in logs; the script still gets the real value.
-    qDebug("fmx::environmentValue(%s):[%s]", qs_environment_variable_name.toUtf8().constData(),
-           desktop::loggableValue(qs_environment_variable_name, value).toUtf8().constData());
+    qDebug(
+        "fmx::environmentValue(%s):[%s]", qs_environment_variable_name.toUtf8().constData(),
+        framix::desktop::loggableValue(qs_environment_variable_name, value).toUtf8().constData());
     return value;
 }
 
@@ -51,10 +52,11 @@ QString Framix::openUrlInBrowser(QString qsurl)
 {
     QUrl url(qsurl, QUrl::TolerantMode);
     if (url.scheme() == QLatin1String("tavesk")) {
-        const desktop::UserFolders folders{storageLocation(QStringLiteral("DocumentsLocation")),
-                                           storageLocation(QStringLiteral("PicturesLocation")),
-                                           storageLocation(QStringLiteral("PublicationsLocation"))};
-        url = desktop::taveskFileUrl(url, folders);
+        const framix::desktop::UserFolders folders{
+            storageLocation(QStringLiteral("DocumentsLocation")),
+            storageLocation(QStringLiteral("PicturesLocation")),
+            storageLocation(QStringLiteral("PublicationsLocation"))};
+        url = framix::desktop::taveskFileUrl(url, folders);
     }
     if (QDesktopServices::openUrl(url))
         return QStringLiteral("{}");
