@@ -1,0 +1,295 @@
+// The client's cases, run one after another in the real engine against the real control. Each
+// reports to the host as "pass:name/NAME/" or "fail:detail/TEXT/name/NAME/", through fmx itself
+// so that the report never depends on the client under test; "done:cases/N/" ends the run.
+var client = fmxClient();
+var strays = [];
+client.on("unclaimed", function (signal) { strays.push(signal.signal + ":" + signal.text); });
+client.on("error", function (error) { strays.push("error:" + error.message); });
+
+var heldMessages = [];
+client.on("message", function (text) { heldMessages.push(text); });
+
+function report(action, fields) {
+    var data = Object.keys(fields).map(function (name) {
+        return name + "=" + encodeURIComponent(fields[name]);
+    }).join("&");
+    fmx.ajax("POST", "/app/ControlContext/" + action, data, "");
+}
+
+function check(condition, detail) {
+    if (!condition) {
+        throw new Error(detail);
+    }
+}
+
+function delay(ms) {
+    return new Promise(function (resolve) { setTimeout(resolve, ms); });
+}
+
+// The outcome of a promise as a plain record, counting how often each handler ran.
+function outcome(promise) {
+    var record = { settled: 0 };
+    return promise.then(function (value) {
+        record.settled += 1;
+        record.value = value;
+        return record;
+    }, function (error) {
+        record.settled += 1;
+        record.error = error;
+        return record;
+    });
+}
+
+function describe(record) {
+    if (record.error) {
+        return "error " + String(record.error);
+    }
+    return "value " + JSON.stringify(record.value);
+}
+
+function expectError(record, expected) {
+    check(record.error, "expected an error, got " + describe(record));
+    var error = record.error;
+    check(error instanceof FmxError && error instanceof Error,
+          "not an FmxError: " + String(error));
+    Object.keys(expected).forEach(function (field) {
+        var want = expected[field];
+        var have = error[field];
+        var ok = want instanceof RegExp ? want.test(have) : have === want;
+        check(ok, field + " is " + JSON.stringify(have) + ", expected " + String(want) +
+              " (" + String(error) + ")");
+    });
+}
+
+function storagePlace(config, fields) {
+    var place = { host: config.dav, key: "k1", path: "docs" };
+    Object.keys(fields || {}).forEach(function (name) { place[name] = fields[name]; });
+    return place;
+}
+
+var cases = {
+    "ready-delivers-held-host-messages": function () {
+        return delay(200).then(function () {
+            check(heldMessages.join("|") === "early|second",
+                  "messages: " + JSON.stringify(heldMessages));
+        });
+    },
+
+    "queued-transfers-run-one-at-a-time-in-order": function (config) {
+        var finished = [];
+        function note(name) {
+            return function (value) { finished.push(name); return value; };
+        }
+        var slow = client.transfer("GET", config.http + "/slow").then(note("slow"));
+        var echo = client.transfer("POST", config.http + "/echo", "b=1").then(note("echo"));
+        var text = client.transfer("GET", config.http + "/text").then(note("text"));
+        check(client.pending() === 3, "pending: " + client.pending());
+        return Promise.all([slow, echo, text]).then(function (values) {
+            check(finished.join(",") === "slow,echo,text", "finished: " + finished.join(","));
+            check(values[0] === "GET|||", "slow: " + values[0]);
+            check(values[1] === "POST|application/x-www-form-urlencoded||b=1",
+                  "echo: " + values[1]);
+            check(values[2] === "hello caf\u00e9", "text: " + values[2]);
+        });
+    },
+
+    "each-promise-settles-once-with-its-own-outcome": function (config) {
+        var started = [
+            client.transfer("GET", config.http + "/missing"),
+            client.transfer("GET", config.http + "/text"),
+            client.transfer("GET", config.http + "/binary", null, { binary: true }),
+            client.transfer("GET", config.refused + "/nothing"),
+            client.download(storagePlace(config, { key: "a/../b", name: "x.txt" })),
+            client.transfer("POST", config.http + "/echo", { name: "a&b=c", n: "1+1 %" }),
+            client.host("GET", "/app/Echo/show/page/2")
+        ];
+        return Promise.all(started.map(outcome)).then(function (records) {
+            records.forEach(function (record, i) {
+                check(record.settled === 1, "promise " + i + " settled " + record.settled);
+            });
+            expectError(records[0], { kind: "http", code: 203 });
+            check(records[1].value === "hello caf\u00e9", "text: " + describe(records[1]));
+            var bytes = records[2].value;
+            check(bytes instanceof Uint8Array && bytes.length === 1024 && bytes[255] === 255 &&
+                  bytes[256] === 0, "binary: " + describe(records[2]));
+            expectError(records[3], { kind: "network", code: 1 });
+            expectError(records[4], { kind: "storage", code: 99 });
+            check(records[5].value === "POST|application/x-www-form-urlencoded||" +
+                  "name=a%26b%3Dc&n=1%2B1%20%25", "form: " + describe(records[5]));
+            check(records[6].value && records[6].value.expression === "Echo::showAction" &&
+                  /^page,2,/.test(records[6].value.parameters), "host: " + describe(records[6]));
+            // Whatever the control still sends after a failure belongs to that failure.
+            return delay(400);
+        }).then(function () {
+            check(!strays.length, "signals nobody claimed: " + strays.join(" | "));
+        });
+    },
+
+    "progress-reaches-100-percent-before-the-result": function (config) {
+        var seen = [];
+        var settledAt = -1;
+        return client.transfer("GET", config.http + "/big", null, {
+            onProgress: function (progress) { seen.push(progress); }
+        }).then(function (text) {
+            settledAt = seen.length;
+            check(text.length === 300000, "length " + text.length);
+            check(seen.length > 0, "no progress");
+            var last = seen[seen.length - 1];
+            check(last.loaded === 300000 && last.total === 300000 && last.percent === 100,
+                  "last progress " + JSON.stringify(last));
+            for (var i = 1; i < seen.length; ++i) {
+                check(seen[i].loaded >= seen[i - 1].loaded, "progress went back at " + i);
+            }
+            return client.transfer("GET", config.http + "/text");
+        }).then(function () {
+            check(seen.length === settledAt, "progress after the result");
+        });
+    },
+
+    "storage-download-upload-and-listing": function (config) {
+        var downloadSteps = [];
+        var uploadSteps = [];
+        var place = storagePlace(config, { name: "big.bin" });
+        return client.download(place, {
+            onProgress: function (p) { downloadSteps.push(p.percent); }
+        }).then(function (result) {
+            check(result === "transfer complete", "download: " + result);
+            check(downloadSteps[downloadSteps.length - 1] === 100,
+                  "download progress " + downloadSteps.join(","));
+            return client.upload(place, {
+                onProgress: function (p) { uploadSteps.push(p.percent); }
+            });
+        }).then(function (result) {
+            check(result === "transfer complete", "upload: " + result);
+            check(uploadSteps.indexOf(100) >= 0, "upload progress " + uploadSteps.join(","));
+            return Promise.all([client.list(storagePlace(config)),
+                                client.list({ host: "localhost", key: "k1", path: "docs" })]);
+        }).then(function (listings) {
+            var remote = listings[0];
+            var local = listings[1];
+            function byName(entries, name) {
+                return entries.filter(function (e) { return e.name === name; })[0];
+            }
+            var remoteFile = byName(remote, "big.bin");
+            var localFile = byName(local, "big.bin");
+            var folder = byName(remote, "sub folder");
+            check(remoteFile && remoteFile.size === config.bigSize && !remoteFile.folder &&
+                  remoteFile.modified instanceof Date, "remote: " + JSON.stringify(remote));
+            check(localFile && localFile.size === config.bigSize && !localFile.folder &&
+                  localFile.modified instanceof Date, "local: " + JSON.stringify(local));
+            check(folder && folder.folder && folder.size === 0, "folder: " + JSON.stringify(remote));
+            check(!byName(remote, "docs") && !byName(remote, "inner.txt"),
+                  "the folder itself or a deeper entry listed: " + JSON.stringify(remote));
+            check(byName(remote, "hello world.txt"), "spaced name: " + JSON.stringify(remote));
+        });
+    },
+
+    "a-cancelled-queued-transfer-never-runs": function (config) {
+        var slow = client.transfer("GET", config.http + "/slow");
+        var queued = client.transfer("POST", config.http + "/never", "x");
+        check(queued.cancel() === true, "cancel refused");
+        check(queued.cancel() === false, "cancelled twice");
+        return Promise.all([outcome(slow), outcome(queued)]).then(function (records) {
+            check(records[0].value === "GET|||", "slow: " + describe(records[0]));
+            expectError(records[1], { kind: "cancelled" });
+        });
+    },
+
+    "a-cancelled-running-transfer-ends-at-once": function (config) {
+        var slow = client.transfer("GET", config.http + "/slow");
+        var after = client.transfer("GET", config.http + "/text");
+        var cancelledAt = 0;
+        var started = Date.now();
+        return delay(300).then(function () {
+            check(slow.cancel() === true, "cancel refused");
+            cancelledAt = Date.now();
+            return Promise.all([outcome(slow), outcome(after)]);
+        }).then(function (records) {
+            expectError(records[0], { kind: "cancelled" });
+            check(records[1].value === "hello caf\u00e9", "after: " + describe(records[1]));
+            check(Date.now() - started < 2500, "waited " + (Date.now() - cancelledAt) + " ms");
+            return delay(300);
+        }).then(function () {
+            check(!strays.length, "signals nobody claimed: " + strays.join(" | "));
+        });
+    },
+
+    "errors-of-every-kind-are-fmx-errors": function (config) {
+        var table = [
+            [function () { return client.transfer("GET", config.http + "/missing"); },
+             { kind: "http", code: 203, status: 404, url: config.http + "/missing",
+               message: /Not Found/ }],
+            [function () { return client.transfer("GET", config.refused + "/"); },
+             { kind: "network", code: 1, status: 0 }],
+            [function () { return client.transfer("GET", config.https + "/text"); },
+             { kind: "tls", code: 6 }],
+            [function () {
+                return client.download(storagePlace(config, { key: "a/../b", name: "x" }));
+            }, { kind: "storage", code: 99, message: "service_key bad format" }],
+            [function () { return client.download(storagePlace(config, { name: "" })); },
+             { kind: "storage", code: 99, message: "resource_name not set, required for GET" }],
+            [function () {
+                return client.upload(storagePlace(config, { name: "not-here.txt" }));
+            }, { kind: "storage", code: 99,
+                 message: "error during open resource for reading" }],
+            [function () {
+                return client.download(storagePlace(config, { name: "absent.txt" }));
+            }, { kind: "http", code: 203, status: 404 }],
+            [function () {
+                return client.transfer("GET", config.http + "/text", null,
+                                       { headers: { "": "x" } });
+            }, { kind: "usage", message: "bad header format, use name: value" }],
+            [function () { return client.transfer("GET", "/app/Echo/show"); },
+             { kind: "usage" }],
+            [function () { return client.host("GET", "/app/Fail/boom"); },
+             { kind: "host", message: /host refused: no such document/ }],
+            [function () { return client.host("GET", "/app/Raw/text"); },
+             { kind: "parse", url: "/app/Raw/text" }],
+            [function () {
+                return client.transfer("GET", config.http + "/text", null, { json: true });
+            }, { kind: "parse" }],
+            [function () { return client.list({ host: config.http, key: "k1" }); },
+             { kind: "parse" }]
+        ];
+        return Promise.all(table.map(function (row) { return outcome(row[0]()); }))
+            .then(function (records) {
+                records.forEach(function (record, i) {
+                    try {
+                        expectError(record, table[i][1]);
+                    } catch (e) {
+                        throw new Error("row " + i + ": " + e.message);
+                    }
+                });
+            });
+    },
+
+    "a-refusing-proxy-is-a-proxy-error": function (config) {
+        return outcome(client.transfer("GET", config.http + "/text")).then(function (record) {
+            expectError(record, { kind: "proxy", code: 105, status: 407 });
+        });
+    }
+};
+
+// Runs the named cases (all when none are named), then tells the host that the run is over.
+function runCases(config, names) {
+    names = names || Object.keys(cases).filter(function (name) {
+        return name !== "a-refusing-proxy-is-a-proxy-error";
+    });
+    client.ready().then(function () {
+        return names.reduce(function (previous, name) {
+            return previous.then(function () {
+                strays.length = 0;
+                var limit = delay(20000).then(function () { throw new Error("timed out"); });
+                return Promise.race([Promise.resolve().then(function () {
+                    return cases[name](config);
+                }), limit]).then(function () {
+                    report("pass", { name: name });
+                }, function (error) {
+                    report("fail", { name: name, detail: error && error.message || error });
+                });
+            });
+        }, Promise.resolve());
+    }).then(function () {
+        report("done", { cases: names.length });
+    });
+}
