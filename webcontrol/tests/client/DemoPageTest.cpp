@@ -120,7 +120,8 @@ TEST_F(DemoPage, SyncPanelUploadsListsDownloadsAndCancels)
     const QString server = QStringLiteral("http://127.0.0.1:%1").arg(dav->port());
     setValue(QStringLiteral("sync-host"), server);
     click(QStringLiteral("sync-upload"));
-    const QString name = QStringLiteral("Welcome to Tavesk.pdf");
+    const QString name =
+        js(QStringLiteral("document.getElementById('title').value")).toString() + ".pdf";
     EXPECT_EQ(waitForSyncStatus({"1 file", "The ", "Not "}),
               QStringLiteral("1 file on ") + server + '.');
     const QByteArray uploaded = fileContents(remote + name);
@@ -141,20 +142,25 @@ TEST_F(DemoPage, SyncPanelUploadsListsDownloadsAndCancels)
     EXPECT_EQ(fileContents(localStore() + name), newer);
     EXPECT_EQ(js(QStringLiteral("document.getElementById('sync-progress').value")).toInt(), 100);
 
-    // A missing remote file is a readable error, and the local file stays.
-    ASSERT_TRUE(QFile::remove(remote + name));
-    ASSERT_TRUE(clickDownload(name));
-    EXPECT_EQ(waitForSyncStatus({"The ", "Downloaded"}).left(30),
-              QStringLiteral("The server refused (HTTP 404)"));
-    EXPECT_EQ(fileContents(localStore() + name), newer);
-
-    // Cancel: a download from a server that takes its time is stopped, and the old local file
-    // is left as it was.
+    // Two more files on the list, fetched from a server of our own that answers "missing" with
+    // 404 and takes its time over "slow".
+    ASSERT_TRUE(writeFile(remote + QStringLiteral("missing"), "remote"));
     ASSERT_TRUE(writeFile(remote + QStringLiteral("slow"), "remote"));
+    ASSERT_TRUE(writeFile(localStore() + QStringLiteral("missing"), "old missing"));
     ASSERT_TRUE(writeFile(localStore() + QStringLiteral("slow"), "old local bytes"));
     click(QStringLiteral("sync-list"));
     ASSERT_TRUE(waitFor([this] { return text(QStringLiteral("sync-files")).contains("slow"); }));
     setValue(QStringLiteral("sync-host"), QStringLiteral("http://127.0.0.1:%1").arg(slow->port()));
+
+    // A missing remote file is a readable error, and the local file stays.
+    ASSERT_TRUE(clickDownload(QStringLiteral("missing")));
+    const QString missing = waitForSyncStatus({"The "});
+    EXPECT_TRUE(missing.startsWith(QStringLiteral("The server refused (HTTP 404): ")))
+        << missing.toStdString();
+    EXPECT_EQ(fileContents(localStore() + QStringLiteral("missing")), QByteArray("old missing"));
+
+    // Cancel: a download that takes its time is stopped, and the old local file is left as it
+    // was.
     ASSERT_TRUE(clickDownload(QStringLiteral("slow")));
     ASSERT_TRUE(waitFor([&] { return slow->lines().contains("request GET /userdata/demo/slow"); }));
     EXPECT_FALSE(js(QStringLiteral("document.getElementById('sync-cancel').disabled")).toBool());

@@ -1,7 +1,9 @@
-// The demo application: lists, opens, edits and saves the host's documents through fmx.
+// The demo application: lists, opens, edits and saves the host's documents, and keeps them in a
+// storage service, all through the fmx client.
 (function () {
     "use strict";
 
+    var client = fmxClient();
     var current = null;
 
     function $(id) { return document.getElementById(id); }
@@ -11,41 +13,27 @@
         $("status").className = isError ? "error" : "";
     }
 
-    function form(fields) {
-        return Object.keys(fields).map(function (name) {
-            return name + "=" + encodeURIComponent(fields[name]);
-        }).join("&");
-    }
-
-    // A host request: its answer comes back at once; failures also arrive through ajaxError.
-    function request(method, url, fields) {
-        var reply = fmx.ajax(method, url, fields ? form(fields) : "", "json");
-        var data = reply ? JSON.parse(reply) : null;
-        if (data && data.error) {
-            throw new Error(data.error);
-        }
-        return data;
-    }
-
-    function tell(action, fields) {
-        fmx.ajax("POST", "/app/ControlContext/" + action, fields ? form(fields) : "", "json");
+    function failed(error) {
+        status(error.message, true);
     }
 
     function loadList() {
-        var documents = request("GET", "/app/Document/list", { search: $("search").value });
-        var list = $("documents");
-        list.innerHTML = "";
-        documents.forEach(function (item) {
-            var entry = document.createElement("li");
-            entry.textContent = item.title;
-            var when = document.createElement("small");
-            when.textContent = item.updated.replace("T", " ").replace("Z", " UTC");
-            entry.appendChild(when);
-            entry.className = current && current.id === item.id ? "current" : "";
-            entry.onclick = function () { open(item.id); };
-            list.appendChild(entry);
-        });
-        return documents;
+        return client.host("GET", "/app/Document/list", { search: $("search").value })
+            .then(function (documents) {
+                var list = $("documents");
+                list.innerHTML = "";
+                documents.forEach(function (item) {
+                    var entry = document.createElement("li");
+                    entry.textContent = item.title;
+                    var when = document.createElement("small");
+                    when.textContent = item.updated.replace("T", " ").replace("Z", " UTC");
+                    entry.appendChild(when);
+                    entry.className = current && current.id === item.id ? "current" : "";
+                    entry.onclick = function () { open(item.id); };
+                    list.appendChild(entry);
+                });
+                return documents;
+            });
     }
 
     function show(item) {
@@ -56,41 +44,42 @@
     }
 
     function open(id) {
-        try {
-            show(request("GET", "/app/Document/get/id/" + id));
-            loadList();
-            status("Opened document " + id);
-        } catch (e) {
-            status(e.message, true);
-        }
+        return client.host("GET", "/app/Document/get/id/" + id)
+            .then(function (item) {
+                show(item);
+                status("Opened document " + id);
+                return loadList();
+            })
+            .catch(failed);
     }
 
     function save(event) {
         event.preventDefault();
-        try {
-            var fields = { title: $("title").value, body: $("body").value };
-            if (current) {
-                fields.id = current.id;
-            }
-            show(request("POST", "/app/Document/save", fields));
-            loadList();
-            status("Saved \u201c" + current.title + "\u201d");
-        } catch (e) {
-            status(e.message, true);
+        var fields = { title: $("title").value, body: $("body").value };
+        if (current) {
+            fields.id = current.id;
         }
+        client.host("POST", "/app/Document/save", fields)
+            .then(function (item) {
+                show(item);
+                status("Saved \u201c" + item.title + "\u201d");
+                return loadList();
+            })
+            .catch(failed);
     }
 
     function refresh() {
-        try {
-            var documents = loadList();
-            if (!current && documents.length) {
-                open(documents[0].id);
-            }
-            return documents;
-        } catch (e) {
-            status(e.message, true);
-            return [];
-        }
+        return loadList()
+            .then(function (documents) {
+                if (!current && documents.length) {
+                    return open(documents[0].id).then(function () { return documents; });
+                }
+                return documents;
+            })
+            .catch(function (error) {
+                failed(error);
+                return [];
+            });
     }
 
     function addMessage(text) {
@@ -122,22 +111,204 @@
         });
     }
 
-    function findText(backwards) {
-        var text = $("find").value;
-        fmx.highlightText(text);
-        if (text) {
-            window.find(text, false, !!backwards, true);
+    // Find: typing only highlights, so the keys stay in the box; Enter and the find keys step
+    // from the last match found, and the box keeps the focus.
+    var finding = { match: null, number: 0 };
+
+    function highlightMatches() {
+        fmx.highlightText($("find").value);
+        finding.match = null;
+        finding.number = 0;
+        $("find-count").textContent = "";
+    }
+
+    function stepMatch(backwards) {
+        var box = $("find");
+        var text = box.value;
+        if (!text) {
+            box.focus();
+            return;
+        }
+        var selection = window.getSelection();
+        selection.removeAllRanges();
+        if (finding.match) {
+            selection.addRange(finding.match);
+        }
+        var found = window.find(text, false, !!backwards, true);
+        // Matches inside the box itself do not count.
+        while (found && box.contains(selection.anchorNode)) {
+            found = window.find(text, false, !!backwards, true);
+        }
+        if (found && selection.rangeCount) {
+            finding.match = selection.getRangeAt(0).cloneRange();
+            finding.number += backwards ? -1 : 1;
+            $("find-count").textContent = "match " + finding.number;
+        } else {
+            $("find-count").textContent = "no match";
+        }
+        box.focus();
+    }
+
+    // Sync: the open document goes to the storage service as a PDF file; the folder's files are
+    // listed and can be fetched back into the local store.
+    var syncing = [];
+
+    function place(name) {
+        var spot = { host: $("sync-host").value.replace(/\s+/g, ""), key: $("sync-key").value };
+        if (name) {
+            spot.name = name;
+        }
+        return spot;
+    }
+
+    function explain(error) {
+        if (!(error instanceof FmxError)) {
+            return String(error && error.message || error);
+        }
+        switch (error.kind) {
+        case "http":
+            return "The server refused" + (error.status ? " (HTTP " + error.status + ")" : "") +
+                ": " + error.message;
+        case "network":
+        case "timeout":
+            return "The server cannot be reached: " + error.message;
+        case "tls":
+            return "The server's certificate is not trusted: " + error.message;
+        case "proxy":
+            return "The proxy refused the connection: " + error.message;
+        case "protocol":
+            return "Not a server address (use http://host:port or localhost): " + error.message;
+        case "storage":
+            return "The storage transfer refused: " + error.message;
+        case "parse":
+            return "The server's answer could not be read: " + error.message;
+        case "cancelled":
+            return "Cancelled.";
+        default:
+            return error.message;
         }
     }
 
-    fmx.controlMessage.connect(addMessage);
-    fmx.resetData.connect(refresh);
-    fmx.ajaxError.connect(function (text) { status(text, true); });
-    fmx.findInDocument.connect(function () { $("find").focus(); $("find").select(); });
-    fmx.findNextInDocument.connect(function () { findText(false); });
-    fmx.findPrevInDocument.connect(function () { findText(true); });
+    function syncStatus(text, isError) {
+        $("sync-status").textContent = text;
+        $("sync-status").className = isError ? "error" : "";
+    }
 
-    $("find").oninput = function () { findText(false); };
+    function progress(step) {
+        if (step.percent !== null) {
+            $("sync-progress").value = step.percent;
+        }
+    }
+
+    // Runs one storage step with the cancel button; a step that moves a file restarts the
+    // progress bar.
+    function track(transfer, doing, moving) {
+        syncing.push(transfer);
+        $("sync-cancel").disabled = false;
+        if (moving) {
+            $("sync-progress").value = 0;
+        }
+        syncStatus(doing + "\u2026");
+        function done() {
+            syncing.splice(syncing.indexOf(transfer), 1);
+            $("sync-cancel").disabled = syncing.length === 0;
+        }
+        return transfer.then(function (value) {
+            done();
+            return value;
+        }, function (error) {
+            done();
+            throw error;
+        });
+    }
+
+    function documentFileName() {
+        var title = current && current.title ? current.title : "untitled";
+        return title.replace(/[^A-Za-z0-9 _-]+/g, "").replace(/\s+/g, " ").trim() + ".pdf";
+    }
+
+    function syncUpload() {
+        var name = documentFileName();
+        var local = { host: "localhost", key: place().key };
+        // A local listing makes the local folder, where the PDF is written first.
+        track(client.list(local), "Preparing " + name)
+            .then(function () {
+                var pane = $("editor-pane").getBoundingClientRect();
+                var area = [Math.round(pane.left + window.scrollX), Math.round(pane.top + window.scrollY),
+                            Math.round(pane.width), Math.round(pane.height)].join(",");
+                var file = fmx.storageLocation("DataLocation") + "/" + local.key + "/" + name;
+                if (!fmx.createPDF(file, area, "")) {
+                    throw new Error("The PDF file could not be written: " + file);
+                }
+                return track(client.upload(place(name), { onProgress: progress }),
+                             "Uploading " + name, true);
+            })
+            .then(function () {
+                syncStatus("Uploaded " + name + ".");
+                return syncList();
+            })
+            .catch(function (error) { syncStatus(explain(error), true); });
+    }
+
+    function describeEntry(entry) {
+        var size = entry.size < 1024 ? entry.size + " bytes" :
+            Math.round(entry.size / 1024) + " kB";
+        var when = entry.modified ? entry.modified.toISOString().replace("T", " ")
+            .replace(/\.\d+Z$/, " UTC") : "";
+        return size + (when ? ", " + when : "");
+    }
+
+    function syncList() {
+        return track(client.list(place()), "Listing")
+            .then(function (entries) {
+                var list = $("sync-files");
+                list.innerHTML = "";
+                entries.filter(function (entry) { return !entry.folder; }).forEach(function (entry) {
+                    var item = document.createElement("li");
+                    var text = document.createElement("span");
+                    text.textContent = entry.name;
+                    var facts = document.createElement("small");
+                    facts.textContent = describeEntry(entry);
+                    text.appendChild(facts);
+                    var fetch = document.createElement("button");
+                    fetch.textContent = "Download";
+                    fetch.onclick = function () { syncDownload(entry.name); };
+                    item.appendChild(text);
+                    item.appendChild(fetch);
+                    list.appendChild(item);
+                });
+                syncStatus(entries.length + (entries.length === 1 ? " file" : " files") +
+                           " on " + place().host + ".");
+                return entries;
+            })
+            .catch(function (error) { syncStatus(explain(error), true); });
+    }
+
+    function syncDownload(name) {
+        return track(client.download(place(name), { onProgress: progress }),
+                     "Downloading " + name, true)
+            .then(function () { syncStatus("Downloaded " + name + " into the local store."); })
+            .catch(function (error) { syncStatus(explain(error), true); });
+    }
+
+    function syncCancel() {
+        syncing.slice().forEach(function (transfer) { transfer.cancel(); });
+    }
+
+    client.on("message", addMessage);
+    client.on("reset", refresh);
+    client.on("error", failed);
+    client.on("find", function () { $("find").focus(); $("find").select(); });
+    client.on("findNext", function () { stepMatch(false); });
+    client.on("findPrev", function () { stepMatch(true); });
+
+    $("find").oninput = highlightMatches;
+    $("find").onkeydown = function (event) {
+        if (event.keyCode === 13) {
+            event.preventDefault();
+            stepMatch(event.shiftKey);
+        }
+    };
     $("search").oninput = refresh;
     $("editor").onsubmit = save;
     $("new-document").onclick = function () { show(null); $("title").focus(); };
@@ -145,10 +316,18 @@
     $("zoom-out").onclick = function () { fmx.zoomOut(); };
     $("zoom-default").onclick = function () { fmx.zoomDefault(); };
     $("fullscreen").onclick = function () { fmx.toggleFullscreen(); };
+    $("sync-upload").onclick = syncUpload;
+    $("sync-list").onclick = syncList;
+    $("sync-cancel").onclick = syncCancel;
 
-    // Asking for the language also tells the control that the page is ready for host messages.
+    // Asking for the language tells the control that the page is ready for host messages.
     showDesktop(fmx.currentLanguage());
-    var documents = refresh();
-    status(documents.length + " documents");
-    tell("ready", { documents: documents.length });
+    client.ready()
+        .then(refresh)
+        .then(function (documents) {
+            status(documents.length + " documents");
+            return syncList().then(function () { return documents; });
+        })
+        .then(function (documents) { return client.send("ready", { documents: documents.length }); })
+        .catch(failed);
 }());
