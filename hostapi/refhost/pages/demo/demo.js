@@ -146,7 +146,10 @@
         } else {
             $("find-count").textContent = "no match";
         }
+        // The match has been scrolled into view; the caret goes back to the end of the box so
+        // that typing goes on there.
         box.focus();
+        box.setSelectionRange(text.length, text.length);
     }
 
     // Sync: the open document goes to the storage service as a PDF file; the folder's files are
