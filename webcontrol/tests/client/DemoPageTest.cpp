@@ -116,12 +116,17 @@ TEST_F(DemoPage, SyncPanelUploadsListsDownloadsAndCancels)
               QStringLiteral("localhost"));
     EXPECT_EQ(text(QStringLiteral("sync-status")), QStringLiteral("0 files on localhost."));
 
-    // Upload: the open document goes out as a PDF file, and the listing shows it.
+    // Into the local store, the open document is written as a PDF file and listed there.
+    const QString name =
+        js(QStringLiteral("document.getElementById('title').value")).toString() + ".pdf";
+    click(QStringLiteral("sync-upload"));
+    EXPECT_EQ(waitForSyncStatus({"1 file", "The "}), QStringLiteral("1 file on localhost."));
+    EXPECT_TRUE(fileContents(localStore() + name).startsWith("%PDF"));
+
+    // Upload: the same file goes to the server, and the server's listing shows it.
     const QString server = QStringLiteral("http://127.0.0.1:%1").arg(dav->port());
     setValue(QStringLiteral("sync-host"), server);
     click(QStringLiteral("sync-upload"));
-    const QString name =
-        js(QStringLiteral("document.getElementById('title').value")).toString() + ".pdf";
     EXPECT_EQ(waitForSyncStatus({"1 file", "The ", "Not "}),
               QStringLiteral("1 file on ") + server + '.');
     const QByteArray uploaded = fileContents(remote + name);
