@@ -115,6 +115,7 @@ TEST_F(Client, CasesPassInTheEngine)
                             "each-promise-settles-once-with-its-own-outcome",
                             "progress-reaches-100-percent-before-the-result",
                             "storage-download-upload-and-listing",
+                            "storage-removal-remote-and-local",
                             "a-cancelled-queued-transfer-never-runs",
                             "a-cancelled-running-transfer-ends-at-once",
                             "errors-of-every-kind-are-fmx-errors"};

@@ -184,6 +184,38 @@ var cases = {
         });
     },
 
+    "storage-removal-remote-and-local": function (config) {
+        function names(entries) {
+            return entries.map(function (e) { return e.name; }).sort().join(",");
+        }
+        var local = { host: "localhost", key: "k1" };
+        return client.remove(storagePlace(config, { name: "hello world.txt" }))
+            .then(function (result) {
+                check(result === "removal complete", "remote removal: " + result);
+                return client.list(storagePlace(config));
+            }).then(function (entries) {
+                check(names(entries) === "big.bin,sub folder", "remote after: " + names(entries));
+                // The local emulation removes the folder of the place, with all it holds.
+                return client.list({ host: "localhost", key: "k1", path: "scratch" });
+            }).then(function () {
+                return client.list(local);
+            }).then(function (entries) {
+                check(names(entries) === "docs,scratch", "local before: " + names(entries));
+                return client.remove({ host: "localhost", key: "k1", path: "scratch" });
+            }).then(function () {
+                return client.list(local);
+            }).then(function (entries) {
+                check(names(entries) === "docs", "local after: " + names(entries));
+                return outcome(client.remove({ host: "localhost", key: "k1", path: "docs",
+                                               name: "big.bin" }));
+            }).then(function (record) {
+                expectError(record, { kind: "usage" });
+                return client.list({ host: "localhost", key: "k1", path: "docs" });
+            }).then(function (entries) {
+                check(names(entries) === "big.bin", "local docs: " + names(entries));
+            });
+    },
+
     "a-cancelled-queued-transfer-never-runs": function (config) {
         var slow = client.transfer("GET", config.http + "/slow");
         var queued = client.transfer("POST", config.http + "/never", "x");
