@@ -248,7 +248,6 @@
             (listeners[event] || []).slice().forEach(function (listener) {
                 listener(value);
             });
-            return (listeners[event] || []).length > 0;
         }
 
         function on(event, listener) {
@@ -286,7 +285,8 @@
                 setOptions(running.options);
                 bridge.ajax(running.method, running.url, running.data, "");
             } catch (e) {
-                failure = e instanceof FmxError ? e : new FmxError("usage", e.message);
+                failure = e instanceof FmxError ? e :
+                    new FmxError("usage", String(e && e.message || e));
             }
             if (failure) {
                 var job = running;

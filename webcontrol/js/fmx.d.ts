@@ -27,8 +27,8 @@ interface Fmx {
     /** The host asks the page to fetch its data again. */
     readonly resetData: FmxSignal<[]>;
 
-    // Slots. The deferrers and the remote... handlers are the control's own: a page never
-    // calls them.
+    // Slots. The ...Deferrer slots, the remote... handlers, the ...KeyHandler slots and setup
+    // are the control's own: a page never calls them.
     ajaxErrorDeferrer(): void;
     ajaxSuccessDeferrer(): void;
     alertTaskbar(): void;
