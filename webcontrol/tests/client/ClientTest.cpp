@@ -112,7 +112,7 @@ TEST_F(Client, CasesPassInTheEngine)
 
     const QStringList names{"ready-delivers-held-host-messages",
                             "queued-transfers-run-one-at-a-time-in-order",
-                            "each-promise-settles-once-with-its-own-outcome",
+                            "each-promise-settles-with-its-own-outcome",
                             "progress-reaches-100-percent-before-the-result",
                             "storage-download-upload-and-listing",
                             "storage-removal-remote-and-local",

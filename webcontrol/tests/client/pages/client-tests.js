@@ -26,17 +26,12 @@ function delay(ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });
 }
 
-// The outcome of a promise as a plain record, counting how often each handler ran.
+// The outcome of a promise as a plain record.
 function outcome(promise) {
-    var record = { settled: 0 };
     return promise.then(function (value) {
-        record.settled += 1;
-        record.value = value;
-        return record;
+        return { value: value };
     }, function (error) {
-        record.settled += 1;
-        record.error = error;
-        return record;
+        return { error: error };
     });
 }
 
@@ -93,7 +88,9 @@ var cases = {
         });
     },
 
-    "each-promise-settles-once-with-its-own-outcome": function (config) {
+    // Every promise settles (a hang ends the case), with its own outcome, and no signal of the
+    // control is left over for a transfer that has already settled.
+    "each-promise-settles-with-its-own-outcome": function (config) {
         var started = [
             client.transfer("GET", config.http + "/missing"),
             client.transfer("GET", config.http + "/text"),
@@ -104,9 +101,6 @@ var cases = {
             client.host("GET", "/app/Echo/show/page/2")
         ];
         return Promise.all(started.map(outcome)).then(function (records) {
-            records.forEach(function (record, i) {
-                check(record.settled === 1, "promise " + i + " settled " + record.settled);
-            });
             expectError(records[0], { kind: "http", code: 203 });
             check(records[1].value === "hello caf\u00e9", "text: " + describe(records[1]));
             var bytes = records[2].value;
