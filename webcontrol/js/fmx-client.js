@@ -183,16 +183,27 @@
         return true;
     }
 
-    // A WebDAV multistatus (a server's or the local emulation's) as the entries of the folder
-    // whose path ends in folderSegments; the folder itself and anything deeper are left out.
-    function parseListing(text, folderSegments, url) {
-        var documentNode = null;
-        if (typeof text === "string" && text.replace(/^\s+/, "") !== "") {
-            documentNode = new root.DOMParser().parseFromString(text, "application/xml");
-        }
+    function parseMultistatus(text) {
+        var documentNode = new root.DOMParser().parseFromString(text, "application/xml");
         var top = documentNode && documentNode.documentElement;
         if (!top || top.localName !== "multistatus" ||
             top.getElementsByTagName("parsererror").length) {
+            return null;
+        }
+        return top;
+    }
+
+    // A WebDAV multistatus (a server's or the local emulation's) as the entries of the folder
+    // whose path ends in folderSegments; the folder itself and anything deeper are left out.
+    function parseListing(text, folderSegments, url) {
+        var top = null;
+        if (typeof text === "string" && text.replace(/^\s+/, "") !== "") {
+            // Older local listings put names in unescaped: an "&" that starts no reference
+            // stands for itself.
+            top = parseMultistatus(text) || parseMultistatus(
+                text.replace(/&(?!(?:[A-Za-z][A-Za-z0-9]*|#[0-9]+|#x[0-9A-Fa-f]+);)/g, "&amp;"));
+        }
+        if (!top) {
             throw new FmxError("parse", "the listing is not a WebDAV multistatus document",
                                { url: url, detail: text });
         }

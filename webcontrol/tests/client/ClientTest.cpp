@@ -89,6 +89,7 @@ protected:
         const QString docs = webdavRoot() + QStringLiteral("/userdata/k1/docs/");
         ASSERT_TRUE(writeFile(docs + QStringLiteral("big.bin"), big));
         ASSERT_TRUE(writeFile(docs + QStringLiteral("hello world.txt"), "hello"));
+        ASSERT_TRUE(writeFile(docs + QStringLiteral("R&D=1+1.txt"), "form characters"));
         ASSERT_TRUE(writeFile(docs + QStringLiteral("sub folder/inner.txt"), "deeper"));
     }
 };
@@ -133,6 +134,9 @@ TEST_F(Client, CasesPassInTheEngine)
     ASSERT_GE(slow, 0) << requests.join('\n').toStdString();
     EXPECT_EQ(requests.mid(slow, 3),
               QStringList({"request GET /slow", "request POST /echo", "request GET /text"}));
+    EXPECT_EQ(fileContents(storageRoot() + QStringLiteral("/k1/docs/R&D=1+1.txt")),
+              QByteArray("form characters"));
+
     // The cancelled queued transfer never reached the server.
     EXPECT_EQ(requests.filter(QStringLiteral("never")), QStringList());
 }

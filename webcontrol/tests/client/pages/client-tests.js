@@ -175,6 +175,11 @@ var cases = {
             check(!byName(remote, "docs") && !byName(remote, "inner.txt"),
                   "the folder itself or a deeper entry listed: " + JSON.stringify(remote));
             check(byName(remote, "hello world.txt"), "spaced name: " + JSON.stringify(remote));
+            check(byName(remote, "R&D=1+1.txt"), "form characters: " + JSON.stringify(remote));
+            // Form separators in a name reach the control encoded, and the file arrives whole.
+            return client.download(storagePlace(config, { name: "R&D=1+1.txt" }));
+        }).then(function (result) {
+            check(result === "transfer complete", "download: " + result);
         });
     },
 
@@ -188,7 +193,8 @@ var cases = {
                 check(result === "removal complete", "remote removal: " + result);
                 return client.list(storagePlace(config));
             }).then(function (entries) {
-                check(names(entries) === "big.bin,sub folder", "remote after: " + names(entries));
+                check(names(entries) === "R&D=1+1.txt,big.bin,sub folder",
+                      "remote after: " + names(entries));
                 // The local emulation removes the folder of the place, with all it holds.
                 return client.list({ host: "localhost", key: "k1", path: "scratch" });
             }).then(function () {
@@ -206,7 +212,7 @@ var cases = {
                 expectError(record, { kind: "usage" });
                 return client.list({ host: "localhost", key: "k1", path: "docs" });
             }).then(function (entries) {
-                check(names(entries) === "big.bin", "local docs: " + names(entries));
+                check(names(entries) === "R&D=1+1.txt,big.bin", "local docs: " + names(entries));
             });
     },
 
