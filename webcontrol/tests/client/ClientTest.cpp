@@ -101,14 +101,19 @@ TEST_F(Client, CasesPassInTheEngine)
     auto http = startServer({QStringLiteral("http")});
     auto https = startServer({QStringLiteral("https"), work.filePath(QStringLiteral("server.pem")),
                               work.filePath(QStringLiteral("server.key"))});
+    auto httpsUnchecked =
+        startServer({QStringLiteral("https"), work.filePath(QStringLiteral("server.pem")),
+                     work.filePath(QStringLiteral("server.key"))});
     auto dav = startWebdav();
-    ASSERT_TRUE(http && https && dav);
+    ASSERT_TRUE(http && https && httpsUnchecked && dav);
 
-    const QJsonObject config{{"http", QStringLiteral("http://127.0.0.1:%1").arg(http->port())},
-                             {"https", QStringLiteral("https://127.0.0.1:%1").arg(https->port())},
-                             {"dav", QStringLiteral("http://127.0.0.1:%1").arg(dav->port())},
-                             {"refused", QStringLiteral("http://127.0.0.1:%1").arg(closedPort())},
-                             {"bigSize", bigSize}};
+    const QJsonObject config{
+        {"http", QStringLiteral("http://127.0.0.1:%1").arg(http->port())},
+        {"https", QStringLiteral("https://127.0.0.1:%1").arg(https->port())},
+        {"httpsUnchecked", QStringLiteral("https://127.0.0.1:%1").arg(httpsUnchecked->port())},
+        {"dav", QStringLiteral("http://127.0.0.1:%1").arg(dav->port())},
+        {"refused", QStringLiteral("http://127.0.0.1:%1").arg(closedPort())},
+        {"bigSize", bigSize}};
     const QStringList messages = runCases(config);
 
     const QStringList names{"ready-delivers-held-host-messages",

@@ -98,7 +98,11 @@ var cases = {
             client.transfer("GET", config.refused + "/nothing"),
             client.download(storagePlace(config, { key: "a/../b", name: "x.txt" })),
             client.transfer("POST", config.http + "/echo", { name: "a&b=c", n: "1+1 %" }),
-            client.host("GET", "/app/Echo/show/page/2")
+            client.host("GET", "/app/Echo/show/page/2"),
+            // The certificate problem is told first, then the body follows. A server of its own:
+            // the connection it accepts stays open for later requests to the same server.
+            client.transfer("GET", config.httpsUnchecked + "/text", null,
+                            { noCertificateCheck: true })
         ];
         return Promise.all(started.map(outcome)).then(function (records) {
             expectError(records[0], { kind: "http", code: 203 });
@@ -112,6 +116,7 @@ var cases = {
                   "name=a%26b%3Dc&n=1%2B1%20%25", "form: " + describe(records[5]));
             check(records[6].value && records[6].value.expression === "Echo::showAction" &&
                   /^page,2,/.test(records[6].value.parameters), "host: " + describe(records[6]));
+            check(records[7].value === "hello caf\u00e9", "unchecked TLS: " + describe(records[7]));
             // Whatever the control still sends after a failure belongs to that failure.
             return delay(400);
         }).then(function () {
@@ -255,6 +260,8 @@ var cases = {
              { kind: "network", code: 1, status: 0 }],
             [function () { return client.transfer("GET", config.https + "/text"); },
              { kind: "tls", code: 6 }],
+            [function () { return client.transfer("GET", "httpx://127.0.0.1/"); },
+             { kind: "protocol", code: 301 }],
             [function () {
                 return client.download(storagePlace(config, { key: "a/../b", name: "x" }));
             }, { kind: "storage", code: 99, message: "service_key bad format" }],
