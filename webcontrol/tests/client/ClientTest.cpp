@@ -117,6 +117,7 @@ TEST_F(Client, CasesPassInTheEngine)
     const QStringList messages = runCases(config);
 
     const QStringList names{"ready-delivers-held-host-messages",
+                            "a-data-reload-request-reaches-the-reset-listeners",
                             "queued-transfers-run-one-at-a-time-in-order",
                             "each-promise-settles-with-its-own-outcome",
                             "progress-reaches-100-percent-before-the-result",

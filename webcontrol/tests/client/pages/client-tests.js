@@ -70,6 +70,20 @@ var cases = {
         });
     },
 
+    "a-data-reload-request-reaches-the-reset-listeners": function () {
+        var resets = 0;
+        function count() { resets += 1; }
+        client.on("reset", count);
+        fmx.syncronizeData(true);
+        return delay(200).then(function () {
+            client.off("reset", count);
+            fmx.syncronizeData(false);
+            return delay(200);
+        }).then(function () {
+            check(resets === 1, "resets: " + resets);
+        });
+    },
+
     "queued-transfers-run-one-at-a-time-in-order": function (config) {
         var finished = [];
         function note(name) {
