@@ -158,6 +158,7 @@ TEST_F(Router, ZeroByteInUrlOrDataMakesTheRequestInvalid)
         {"POST", "/app/ControlContext/select/id/5", withZero("x=1\n", "")},
         {"GET", withZero("http://127.0.0.1:9/x", ""), ""},
         {"GET", "/sync", withZero("service_host=localhost", "")},
+        {"GET", "/sync", withZero("remote_filename=n", "ul.txt")},
     };
     for (const auto& c : cases) {
         const std::string label = (c.url + QStringLiteral(" / ") + c.data).toStdString();
