@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -166,8 +167,15 @@ TEST_F(View, DebugModeKeepsThePagesStorageInAFolderOfTheUsersOwn)
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
     };
     EXPECT_EQ(mode(folder), static_cast<mode_t>(S_IFDIR | 0700));
-    EXPECT_EQ(mode(folder + QStringLiteral("/file__0.localstorage")),
-              static_cast<mode_t>(S_IFREG | 0600));
+    const QString storageFile = folder + QStringLiteral("/file__0.localstorage");
+    EXPECT_EQ(mode(storageFile), static_cast<mode_t>(S_IFREG | 0600));
+    // The engine writes the page's storage into that file and leaves its mode alone.
+    ASSERT_TRUE(fillAndWait());
+    js("localStorage.setItem('key', 'value')");
+    for (int wait = 0; wait < 100 && QFileInfo(storageFile).size() == 0; ++wait)
+        QTest::qWait(50);
+    EXPECT_GT(QFileInfo(storageFile).size(), 0);
+    EXPECT_EQ(mode(storageFile), static_cast<mode_t>(S_IFREG | 0600));
     if (previousTemp.isNull())
         qunsetenv("TMPDIR");
     else
