@@ -1,6 +1,8 @@
 #include "BridgeObject.h"
 
+#include <QChildEvent>
 #include <QMetaMethod>
+#include <QUuid>
 
 #include "Framix.h"
 
@@ -54,6 +56,16 @@ BridgeObject::~BridgeObject()
 const QMetaObject* BridgeObject::metaObject() const
 {
     return &publishedMetaObject();
+}
+
+void BridgeObject::childEvent(QChildEvent* event)
+{
+    // The engine makes each of the page's signal connections a child of this object, and lets
+    // the page reach a child by its object name (the empty one included) as if it were a member.
+    // A name no page can guess keeps them out of its reach.
+    if (event->added())
+        event->child()->setObjectName(QUuid::createUuid().toString());
+    QObject::childEvent(event);
 }
 
 int BridgeObject::qt_metacall(QMetaObject::Call call, int id, void** arguments)

@@ -19,6 +19,9 @@ public:
     const QMetaObject* metaObject() const override;
     int qt_metacall(QMetaObject::Call call, int id, void** arguments) override;
 
+protected:
+    void childEvent(QChildEvent* event) override;
+
 private:
     Framix* control_;
 };

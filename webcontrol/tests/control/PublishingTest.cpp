@@ -68,6 +68,8 @@ TEST_F(Publishing, PageCannotReachWhatQObjectAdds)
                   QStringLiteral("refused"))
             << name.toStdString();
     }
+    // The page's own signal connections (the page connected four) are no members either.
+    EXPECT_EQ(js("typeof fmx['']").toString(), QStringLiteral("undefined"));
     js("fmx.objectName = 'renamed'");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
