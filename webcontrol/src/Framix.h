@@ -20,6 +20,7 @@ class QBuffer;
 class QDir;
 class QNetworkAccessManager;
 class QNetworkRequest;
+class BridgeObject;
 class QWidget;
 class WebKitView;
 
@@ -159,6 +160,9 @@ private:
     bool debug = false;
     QBuffer* syncRequestBody = nullptr;
     QFile syncFile;
+
+    // What the page sees as "fmx" (a child of the control).
+    BridgeObject* bridge_ = nullptr;
 
     // Network transfers: the preparation every transfer starts with, the reply bookkeeping and the
     // steps of a storage transfer.

@@ -4,6 +4,7 @@
 #include <QWebFrame>
 #include <QWebPage>
 
+#include "BridgeObject.h"
 #include "Framix.h"
 #include "WebKitView.h"
 #include "core/PageLocation.h"
@@ -13,6 +14,7 @@ Framix::Framix(UserControlHandle* handle, QWidget* parent, const QByteArray& pag
     : QObject(parent), UserControl(handle), pageName(pageName)
 {
     debug = qEnvironmentVariableIsSet("FMX_DEBUG");
+    bridge_ = new BridgeObject(this);
     view = new WebKitView(parent, this);
     view->initializeActions();
     // Qt::WA_NoBackground is the deprecated name of this attribute.
@@ -46,7 +48,7 @@ void Framix::setup()
                    frame->url().toString().toUtf8().constData());
         return;
     }
-    frame->addToJavaScriptWindowObject(QStringLiteral("fmx"), this, QWebFrame::QtOwnership);
+    frame->addToJavaScriptWindowObject(QStringLiteral("fmx"), bridge_, QWebFrame::QtOwnership);
 }
 
 void Framix::load()

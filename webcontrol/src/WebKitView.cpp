@@ -12,15 +12,23 @@
 
 #include "Framix.h"
 #include "WebKitPage.h"
+#include "request/DebugOutput.h"
 
 WebKitView::WebKitView(QWidget* parent, Framix* control) : QWebView(parent), control(control)
 {
     QWebSettings* settings = QWebSettings::globalSettings();
     if (qEnvironmentVariableIsSet("FMX_DEBUG")) {
         settings->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
-        settings->setAttribute(QWebSettings::LocalStorageEnabled, true);
-        settings->setLocalStoragePath(
+        // The temporary folder is shared with every user: the page's storage goes into a folder
+        // of this user's own there, and without one the page gets no storage.
+        const QString storage = framix::request::privateWebStorageFolder(
             QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        if (storage.isEmpty()) {
+            qDebug("[dbg] WebKitView: no private folder for the page's storage");
+        } else {
+            settings->setAttribute(QWebSettings::LocalStorageEnabled, true);
+            settings->setLocalStoragePath(storage);
+        }
         debug = true;
     }
     settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);

@@ -6,7 +6,8 @@ namespace framix::core {
 
 void writeStandardError(const QByteArray& line)
 {
-    std::fputs(line.constData(), stderr);
+    // Whole, zero bytes included: a line naming a file must not lose its end.
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
 }
 

@@ -6,6 +6,9 @@ namespace framix::desktop {
 
 QString readEnvironmentValue(const QString& name)
 {
+    // The C library would read the name only up to the zero byte, another variable's name.
+    if (name.contains(QChar(0)))
+        return QString();
     const QByteArray key = name.toUtf8();
     const char* narrow = std::getenv(key.constData());
     if (!narrow || !*narrow)

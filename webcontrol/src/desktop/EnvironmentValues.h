@@ -5,7 +5,7 @@
 
 namespace framix::desktop {
 
-// The variable's value; empty when it is unset or empty.
+// The variable's value; empty when it is unset or empty, and for a name holding a zero byte.
 QString readEnvironmentValue(const QString& name);
 
 }  // namespace framix::desktop

@@ -44,6 +44,9 @@ QString Framix::currentLanguage()
 
 QString Framix::getDirectory(QString qsTitle, QString qsFilename)
 {
+    // The file system would read the folder's name only up to the zero byte.
+    if (qsFilename.contains(QChar(0)))
+        return QString();
     return QFileDialog::getExistingDirectory(
         nullptr, qsTitle, qsFilename, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }

@@ -6,11 +6,13 @@
 namespace framix::desktop {
 
 // True for variables whose values must not be written to the log: the proxy password setting and
-// every name holding PASSWORD, PASSWD, SECRET or TOKEN, in any case.
+// every name holding PASS, SECRET, TOKEN, KEY, AUTH, CREDENTIAL, COOKIE, SESSION or PRIVATE, in
+// any case.
 bool isSecretName(const QString& name);
 
 // The value as it may appear in the log: a fixed mask for a non-empty secret (the mask does not
-// reveal the length), the value itself otherwise.
+// reveal the length); otherwise the value with the user information of every URL in it
+// (user:password@) masked.
 QString loggableValue(const QString& name, const QString& value);
 
 }  // namespace framix::desktop

@@ -14,10 +14,12 @@ struct UserFolders
 };
 
 // The local path a decoded "tavesk" URL path stands for: /pictures/, /documents/ or
-// /publications/ followed by a path below that folder. Empty for any other path.
+// /publications/ followed by a path below that folder, with "." and ".." resolved and
+// backslashes taken as separators. Empty for any other path, and for one that leaves its folder.
 QString taveskLocalPath(const QString& decodedPath, const UserFolders& folders);
 
-// The file URL for a "tavesk" link; the bare "file:///" when the link names no known folder.
+// The file URL for a "tavesk" link; the bare "file:///" when the link names no path below one of
+// the folders.
 QUrl taveskFileUrl(const QUrl& link, const UserFolders& folders);
 
 }  // namespace framix::desktop

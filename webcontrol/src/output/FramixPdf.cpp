@@ -10,6 +10,7 @@
 #include "Framix.h"
 #include "WebKitView.h"
 #include "core/StandardError.h"
+#include "output/OutputFile.h"
 #include "output/PageRects.h"
 
 bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config)
@@ -17,8 +18,9 @@ bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config
     if (!view)
         return false;
     const QByteArray painterFailure = "cannot open painter:" + qsFilename.toUtf8() + '\n';
-    // A printer without an output file prints on the system's default printer instead.
-    if (qsFilename.isEmpty()) {
+    // A printer without an output file prints on the system's default printer instead; a FIFO
+    // or a device would block the GUI thread or swallow the pages.
+    if (!framix::output::claimOutputFile(qsFilename)) {
         framix::core::writeStandardError(painterFailure);
         return false;
     }

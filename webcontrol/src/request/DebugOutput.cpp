@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "request/PrivateFile.h"
+#include "request/PrivateFolder.h"
 
 namespace framix::request {
 
@@ -50,6 +51,11 @@ QByteArray nativePath(const QString& path)
 #endif
 }
 
+std::string nativeString(const QByteArray& native)
+{
+    return std::string(native.constData(), static_cast<std::size_t>(native.size()));
+}
+
 }  // namespace
 
 QByteArray accessLogLine(const QByteArray& method, const QByteArray& url, int replyLength,
@@ -84,9 +90,24 @@ bool writeDebugFile(const QString& path, const QByteArray& bytes, DebugFileMode 
     if (native.isEmpty() || native.contains('\0'))
         return false;
     return os::writePrivateFile(
-        std::string(native.constData(), static_cast<std::size_t>(native.size())), bytes.constData(),
-        static_cast<std::size_t>(bytes.size()),
+        nativeString(native), bytes.constData(), static_cast<std::size_t>(bytes.size()),
         mode == DebugFileMode::Append ? os::PrivateWrite::Append : os::PrivateWrite::Replace);
+}
+
+QString privateWebStorageFolder(const QString& sharedFolder)
+{
+    const QString folder = sharedFolder + QLatin1Char('/') +
+                           QString::fromStdString(os::privateFolderName("fmx-localstorage"));
+    const QByteArray nativeFolder = nativePath(folder);
+    if (sharedFolder.isEmpty() || nativeFolder.contains('\0') ||
+        !os::makePrivateFolder(nativeString(nativeFolder)))
+        return QString();
+    // Created here, owner-only, before the web engine opens it: the engine's own files would
+    // take the process's default mode.
+    const QByteArray nativeFile = nativePath(folder + QStringLiteral("/file__0.localstorage"));
+    if (!os::writePrivateFile(nativeString(nativeFile), "", 0, os::PrivateWrite::Append))
+        return QString();
+    return folder;
 }
 
 }  // namespace framix::request

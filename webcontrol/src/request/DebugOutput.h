@@ -32,4 +32,9 @@ enum class DebugFileMode { Replace, Append };
 // False when the file could not be written.
 bool writeDebugFile(const QString& path, const QByteArray& bytes, DebugFileMode mode);
 
+// Debug mode's folder for the page's web storage: this user's own folder below the shared
+// folder (the temporary folder), with the storage file of the application's local pages in it,
+// both for their owner alone and never reached through a link. Empty when either is refused.
+QString privateWebStorageFolder(const QString& sharedFolder);
+
 }  // namespace framix::request

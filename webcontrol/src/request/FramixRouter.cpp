@@ -44,6 +44,13 @@ QByteArray Framix::route(const QByteArray& method, const QByteArray& url, const 
         deferError(QStringLiteral("[dev] Framix::route: no control handle available"));
         return QByteArray();
     }
+    // The host, the transfers and the file system all read C strings: a zero byte would cut a
+    // name, a value or the expression short and leave the rest to mean something else. Only an
+    // HTTP request's data is a plain body, sent up to its first zero byte.
+    if (url.contains('\0') || (!url.startsWith("http") && data.contains('\0'))) {
+        deferError(QStringLiteral("Framix::parseUrl: invalid request"));
+        return QByteArray();
+    }
 
     // Host requests block the GUI; show that, but at most once in six seconds and never for
     // messages to the host, which come in bursts while the user works.

@@ -147,7 +147,7 @@ QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& re
                 escapedSize(it.value(), separator, replacement.size()) + 2;
     }
     if (!requestBody.isEmpty())
-        size += tailPrefix.size() + requestBody.size();
+        size += tailPrefix.size() + escapedSize(requestBody, separator, replacement.size());
     QByteArray text(size, Qt::Uninitialized);
     char* out = text.data();
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
@@ -158,9 +158,10 @@ QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& re
         out = writeEscaped(out, it.value(), separator, replacement);
         *out++ = separator;
     }
+    // The tail is the page's text as well: one value, whatever separators it holds.
     if (!requestBody.isEmpty()) {
         out = writeBytes(out, tailPrefix);
-        out = writeBytes(out, requestBody);
+        out = writeEscaped(out, requestBody, separator, replacement);
     }
     writeBytes(out, suffix);
     return text;

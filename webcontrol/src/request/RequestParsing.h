@@ -22,9 +22,11 @@ void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& req
 QByteArray urldecode(const QByteArray& text);
 
 // "name,value,...," then "data," and the body when it is not empty, then the suffix as it is.
+// Names, values and the body are written with each "," replaced by "&#44;".
 QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody,
                              const QByteArray& suffix = QByteArray());
-// "name/value/.../" then "data/" and the body when it is not empty.
+// "name/value/.../" then "data/" and the body when it is not empty, each "/" in them replaced by
+// "&#47;".
 QByteArray urlParameterText(const ParameterMap& parameters, const QByteArray& requestBody);
 
 }  // namespace framix::request

@@ -1,3 +1,7 @@
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaMethod>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWebFrame>
 #include <QWebPage>
@@ -21,6 +25,61 @@ TEST_F(Publishing, LocalPageFindsFmxBeforeItsScriptsRun)
     // The page's own script connected to the signals while it loaded.
     js("fmx.syncronizeData(true)");
     EXPECT_EQ(log(), QStringList({"reset", "reset"}));  // fillData's and the script's
+}
+
+TEST_F(Publishing, PageSeesTheControlsOwnMembersOnly)
+{
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    QStringList own;
+    const QMetaObject& meta = Framix::staticMetaObject;
+    for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
+        own << QString::fromLatin1(meta.method(index).methodSignature());
+    ASSERT_EQ(own.size(), 49);
+    QStringList seen =
+        js("var names = []; for (var name in fmx) names.push(name); names").toStringList();
+    own.sort();
+    seen.sort();
+    EXPECT_EQ(seen, own);
+}
+
+TEST_F(Publishing, PageCannotReachWhatQObjectAdds)
+{
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    const QPointer<Framix> alive(fmx);
+    fmx->setObjectName(QStringLiteral("control"));
+
+    // Every member QObject adds, by name and by signature, and its property.
+    QStringList inherited = {QStringLiteral("objectName")};
+    const QMetaObject& base = QObject::staticMetaObject;
+    for (int index = 0; index < base.methodCount(); ++index) {
+        inherited << QString::fromLatin1(base.method(index).name())
+                  << QString::fromLatin1(base.method(index).methodSignature());
+    }
+    for (const QString& name : inherited) {
+        EXPECT_EQ(js(QStringLiteral("typeof fmx[%1]").arg(jsString(name))).toString(),
+                  QStringLiteral("undefined"))
+            << name.toStdString();
+        // Calling it fails in the page; nothing reaches the control.
+        EXPECT_EQ(js(QStringLiteral("try { fmx[%1](); 'called' } catch (e) { 'refused' }")
+                         .arg(jsString(name)))
+                      .toString(),
+                  QStringLiteral("refused"))
+            << name.toStdString();
+    }
+    // The page's own signal connections (the page connected four) are no members either.
+    EXPECT_EQ(js("typeof fmx['']").toString(), QStringLiteral("undefined"));
+    js("fmx.objectName = 'renamed'");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(fmx->objectName(), QStringLiteral("control"));
+    // The control's own members still work, signals included.
+    EXPECT_EQ(js("typeof fmx.ajax").toString(), QStringLiteral("function"));
+    js("log = []; fmx.syncronizeData(true)");
+    EXPECT_EQ(log(), QStringList({"reset"}));
+    // The host destroys the control once, in TearDown, with the page's connections in place.
 }
 
 TEST_F(Publishing, EveryNewDocumentOfTheMainFrameGetsFmxAgain)

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QMap>
 #include <QTimer>
 
 #include "ControlFixture.h"
@@ -137,6 +138,42 @@ TEST_F(Router, UrlWithoutActionIsReportedAndStillEvaluated)
                                   "error:Framix::parseUrl: invalid request"}));
 }
 
+TEST_F(Router, ZeroByteInUrlOrDataMakesTheRequestInvalid)
+{
+    const auto withZero = [](const char* before, const char* after) {
+        return QString::fromUtf8(before) + QChar(0) + QString::fromUtf8(after);
+    };
+    const struct
+    {
+        const char* method;
+        QString url;
+        QString data;
+    } cases[] = {
+        {"GET", withZero("/app/Echo::anything", "/get"), ""},
+        {"GET", withZero("/app/Echo/get", ""), ""},
+        {"GET", withZero("/app/Echo/get/na", "me/1"), ""},
+        {"GET", withZero("/app/Echo/get/id/1", "2"), ""},
+        {"GET", "/app/Echo/get/id/1", withZero("a=", "1")},
+        {"GET", "/app/Echo/get/id/1", withZero("a=1\nrest", ",parent_loid,7")},
+        {"POST", "/app/ControlContext/select/id/5", withZero("x=1\n", "")},
+        {"GET", withZero("http://127.0.0.1:9/x", ""), ""},
+        {"GET", "/sync", withZero("service_host=localhost", "")},
+        {"GET", "/sync", withZero("remote_filename=n", "ul.txt")},
+    };
+    for (const auto& c : cases) {
+        const std::string label = (c.url + QStringLiteral(" / ") + c.data).toStdString();
+        js("log = []");
+        evaluated.clear();
+        hostMessages.clear();
+        EXPECT_EQ(ajax(c.method, c.url, c.data), QString()) << label;
+        EXPECT_TRUE(evaluated.empty()) << label;
+        EXPECT_TRUE(hostMessages.empty()) << label;
+        EXPECT_EQ(log(), QStringList({"error:Framix::parseUrl: invalid request"})) << label;
+    }
+    // An escaped zero byte ends its value, as before; it is no reason to refuse the request.
+    EXPECT_EQ(ajax("GET", "/app/Echo/get/v/a%00b"), "Echo::getAction|v,a,,parent_loid,42|,");
+}
+
 TEST_F(Router, ParameterTextForTheHost)
 {
     struct Case
@@ -154,7 +191,7 @@ TEST_F(Router, ParameterTextForTheHost)
         {"/app/Echo/get/v/%41%2B+", "", "v,A++,,parent_loid,42"},
         // What follows the form line travels as the data tail.
         {"/app/Echo/get/id/7", "a=1\r\n<doc>x,y</doc>",
-         "a,1,id,7,data,\r\n<doc>x,y</doc>,parent_loid,42"},
+         "a,1,id,7,data,\r\n<doc>x&#44;y</doc>,parent_loid,42"},
         {"/app/Echo/get", "\nbody only", "data,\nbody only,parent_loid,42"},
         {"/app/Echo/get/name/caf%C3%A9", "t=%E2%82%AC",
          "name,caf\xc3\xa9,t,\xe2\x82\xac,,parent_loid,42"},
@@ -167,16 +204,45 @@ TEST_F(Router, ParameterTextForTheHost)
     }
 }
 
-TEST_F(Router, ParameterNamesCannotForgeTheBoundInstance)
+// The parameters as the host reads its parameter text: name and value pairs, a later pair
+// replacing an earlier one of the same name; an empty element where a name would stand (the two
+// commas before parent_loid) separates nothing.
+QMap<QString, QString> hostReading(const QString& echo)
 {
-    const QString viaUrl = ajax("GET", "/app/Echo/get/a,parent_loid,7/x");
-    const QString viaForm = ajax("GET", "/app/Echo/get", "x,parent_loid,7,y=1");
-    for (const QString& reply : {viaUrl, viaForm}) {
+    const QStringList fields = echo.section('|', 1, 1).split(',');
+    QMap<QString, QString> parameters;
+    for (int i = 0; i + 1 < fields.size();) {
+        if (fields[i].isEmpty()) {
+            ++i;
+            continue;
+        }
+        parameters.insert(fields[i], fields[i + 1]);
+        i += 2;
+    }
+    return parameters;
+}
+
+TEST_F(Router, PageTextCannotForgeHostParameters)
+{
+    const struct
+    {
+        const char* url;
+        const char* data;
+    } attacks[] = {
+        {"/app/Echo/get/id/1/a,parent_loid,7/x", ""},
+        {"/app/Echo/get/id/1", "x,parent_loid,7,y=1"},
+        // The data tail, what follows the form line, is one value whatever it holds.
+        {"/app/Echo/get/id/1", "x=1\n,parent_loid,7,z"},
+        {"/app/Echo/get/id/1", "\n,id,2"},
+        {"/app/Echo/get/id/1", "\r\n,id,2,parent_loid,7"},
+    };
+    for (const auto& attack : attacks) {
+        const QString reply = ajax("GET", attack.url, QString::fromUtf8(attack.data));
         const QStringList fields = reply.section('|', 1, 1).split(',');
         EXPECT_EQ(fields.count("parent_loid"), 1) << reply.toStdString();
-        const int at = fields.indexOf("parent_loid");
-        ASSERT_GE(at, 0);
-        EXPECT_EQ(fields.value(at + 1), "42") << reply.toStdString();
+        const QMap<QString, QString> read = hostReading(reply);
+        EXPECT_EQ(read.value("parent_loid"), "42") << reply.toStdString();
+        EXPECT_EQ(read.value("id"), "1") << reply.toStdString();
     }
 
     // Names are not decoded: an escaped slash stays escaped, a real one is replaced.

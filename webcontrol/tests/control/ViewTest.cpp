@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebFrame>
@@ -19,6 +23,9 @@
 #include "ControlFixture.h"
 #include "WebKitPage.h"
 #include "WebKitView.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,7 +131,55 @@ TEST_F(View, ActionTableInDebugModeStartsWithReloadAndInspect)
     EXPECT_TRUE(settings->testAttribute(QWebSettings::DeveloperExtrasEnabled));
     EXPECT_TRUE(settings->testAttribute(QWebSettings::LocalStorageEnabled));
     EXPECT_EQ(settings->localStoragePath(),
-              QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+              QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
+                  QStringLiteral("/fmx-localstorage-") + QString::number(::geteuid()));
+}
+
+TEST_F(View, DebugModeKeepsThePagesStorageInAFolderOfTheUsersOwn)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    qputenv("FMX_DEBUG", "1");
+    const QString folder =
+        shared.path() + QStringLiteral("/fmx-localstorage-") + QString::number(::geteuid());
+
+    // A link planted at the folder's name is refused: nothing lands where it points.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    createControl();
+    QWebSettings* settings = QWebSettings::globalSettings();
+    EXPECT_NE(settings->localStoragePath(), folder);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    delete control;
+    control = nullptr;
+    ASSERT_TRUE(QFile::remove(folder));
+
+    createControl();
+    EXPECT_EQ(settings->localStoragePath(), folder);
+    EXPECT_TRUE(settings->testAttribute(QWebSettings::LocalStorageEnabled));
+    const auto mode = [](const QString& path) {
+        struct stat info
+        {
+        };
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+    };
+    EXPECT_EQ(mode(folder), static_cast<mode_t>(S_IFDIR | 0700));
+    const QString storageFile = folder + QStringLiteral("/file__0.localstorage");
+    EXPECT_EQ(mode(storageFile), static_cast<mode_t>(S_IFREG | 0600));
+    // The engine writes the page's storage into that file and leaves its mode alone.
+    ASSERT_TRUE(fillAndWait());
+    js("localStorage.setItem('key', 'value')");
+    for (int wait = 0; wait < 100 && QFileInfo(storageFile).size() == 0; ++wait)
+        QTest::qWait(50);
+    EXPECT_GT(QFileInfo(storageFile).size(), 0);
+    EXPECT_EQ(mode(storageFile), static_cast<mode_t>(S_IFREG | 0600));
+    if (previousTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTemp);
 }
 
 TEST_F(View, ProcessWideSettingsForLocalPages)

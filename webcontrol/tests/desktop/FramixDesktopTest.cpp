@@ -165,6 +165,39 @@ TEST_F(FramixDesktopTest, EnvironmentValuesReachTheScriptButSecretsStayOutOfTheL
     unsetenv("tavesk.settings.proxy.password");
 }
 
+TEST_F(FramixDesktopTest, EnvironmentLogLineKeepsKeysCookiesAndUrlPasswordsOut)
+{
+    const struct
+    {
+        const char* name;
+        const char* value;
+        const char* secret;
+    } variables[] = {
+        {"FRAMIX_API_KEY", "key-0001", "key-0001"},
+        {"FRAMIX_DB_PASS", "pass-0002", "pass-0002"},
+        {"FRAMIX_AUTH_HEADER", "Bearer tok-0003", "tok-0003"},
+        {"FRAMIX_PRIVATE_KEY", "-----BEGIN-0004", "BEGIN-0004"},
+        {"FRAMIX_CREDENTIALS", "cred-0005", "cred-0005"},
+        {"FRAMIX_SESSION_COOKIE", "sid=0006", "sid=0006"},
+        {"FRAMIX_HTTP_PROXY", "http://me:pw-0007@proxy:3128", "pw-0007"},
+    };
+    for (const auto& variable : variables)
+        setenv(variable.name, variable.value, 1);
+    DebugCapture capture;
+    for (const auto& variable : variables) {
+        EXPECT_EQ(call(QStringLiteral("fmx.environmentValue('%1')").arg(variable.name)),
+                  QString::fromUtf8(variable.value));
+    }
+    const QString log = DebugCapture::lines().join(QLatin1Char('\n'));
+    for (const auto& variable : variables) {
+        EXPECT_TRUE(log.contains(QStringLiteral("fmx::environmentValue(%1):[").arg(variable.name)))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String(variable.secret))) << log.toStdString();
+        unsetenv(variable.name);
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("@proxy:3128]"))) << log.toStdString();
+}
+
 TEST_F(FramixDesktopTest, CurrentLanguageAnswersAndMarksThePageReady)
 {
     kadro::Option::set("ISO_Language", "pl");
@@ -205,6 +238,24 @@ TEST_F(FramixDesktopTest, FolderChooserGivesTheChosenFolderOrNothing)
     EXPECT_EQ(seenCaption, QStringLiteral("Pick again"));
 }
 
+TEST_F(FramixDesktopTest, FolderChooserRefusesAStartFolderHoldingAZeroByte)
+{
+    const QString start = makeFolder(QStringLiteral("start"));
+    bool dialogShown = false;
+    QTimer refuse;
+    QObject::connect(&refuse, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dialog->reject();
+        }
+    });
+    refuse.start(50);
+    EXPECT_EQ(call(QStringLiteral("fmx.getDirectory('Pick', '%1\\u0000/elsewhere')").arg(start)),
+              QString());
+    refuse.stop();
+    EXPECT_FALSE(dialogShown);
+}
+
 TEST_F(FramixDesktopTest, OpenUrlInBrowserMapsTaveskLinksAndPassesOthersOn)
 {
     const QString pictures = makeFolder(QStringLiteral("pics"));
@@ -221,6 +272,11 @@ TEST_F(FramixDesktopTest, OpenUrlInBrowserMapsTaveskLinksAndPassesOthersOn)
         {QStringLiteral("tavesk:/pictures/a b.png"),
          QUrl::fromLocalFile(pictures + QStringLiteral("/a b.png"))},
         {QStringLiteral("tavesk:/other/x"), QUrl(QStringLiteral("file:///"))},
+        // A link that leaves its folder is refused like one that names no folder.
+        {QStringLiteral("tavesk:/pictures/../../../../etc/passwd"),
+         QUrl(QStringLiteral("file:///"))},
+        {QStringLiteral("tavesk:/pictures/%2e%2e/%2E%2E/etc/passwd"),
+         QUrl(QStringLiteral("file:///"))},
         {QStringLiteral("https://example.org/a?b=c#d"),
          QUrl(QStringLiteral("https://example.org/a?b=c#d"))},
         {QStringLiteral("mailto:someone@example.org"),

@@ -119,10 +119,22 @@ TEST(SecretValueTest, SecretNamesAreRecognisedInAnyCase)
         {"CLIENT_SECRET", true},
         {"GitHub_Token", true},
         {"tokens", true},
+        {"API_KEY", true},
+        {"DB_PASS", true},
+        {"PASS", true},
+        {"AUTH_HEADER", true},
+        {"PRIVATE_KEY", true},
+        {"CREDENTIALS", true},
+        {"aws_credential_file", true},
+        {"SESSION_COOKIE", true},
+        {"Cookie", true},
+        {"XDG_SESSION_ID", true},
+        {"private", true},
         {"tavesk.settings.proxy.username", false},
         {"tavesk.settings.proxy.host", false},
         {"TAVESK_DOCUMENTS_LOCATION", false},
-        {"PASS", false},
+        {"HTTP_PROXY", false},
+        {"HOME", false},
         {"", false},
     };
     for (const auto& c : cases)
@@ -139,6 +151,31 @@ TEST(SecretValueTest, OnlyNonEmptySecretsAreMasked)
     EXPECT_EQ(framix::desktop::loggableValue(QStringLiteral("API_TOKEN"), QString()), QString());
     EXPECT_EQ(framix::desktop::loggableValue(QStringLiteral("HOME"), QStringLiteral("/home/me")),
               QStringLiteral("/home/me"));
+}
+
+TEST(SecretValueTest, UserInformationOfUrlsIsMaskedWhateverTheName)
+{
+    const struct
+    {
+        const char* value;
+        const char* logged;
+    } cases[] = {
+        {"http://user:password@proxy:8080", "http://********@proxy:8080"},
+        {"https://token@example.org/path?q=a@b", "https://********@example.org/path?q=a@b"},
+        {"http://user:p@ss@proxy:3128/", "http://********@proxy:3128/"},
+        {"socks5h://u:p@h1,http://x:y@h2", "socks5h://********@h1,http://********@h2"},
+        {"ftp://a:b@h list HTTP://c:d@e", "ftp://********@h list HTTP://********@e"},
+        {"http://proxy:8080", "http://proxy:8080"},
+        {"http://example.org/a@b", "http://example.org/a@b"},
+        {"someone@example.org", "someone@example.org"},
+        {"/home/me", "/home/me"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(framix::desktop::loggableValue(QStringLiteral("HTTP_PROXY"),
+                                                 QString::fromUtf8(c.value)),
+                  QString::fromUtf8(c.logged))
+            << c.value;
+    }
 }
 
 TEST(ZoomStepTest, ZoomOutStopsAtTheMinimum)
@@ -185,6 +222,21 @@ TEST(TaveskUrlTest, LinksMapIntoTheUserFolders)
         {"tavesk:/other/x", "file:///"},
         {"tavesk:/Pictures/x.png", "file:///"},
         {"tavesk:/pictures", "file:///"},
+        // Dot segments are resolved; a link stays in its own folder or is refused.
+        {"tavesk:/documents/sub/../x.txt", "file:///home/me/Documents/x.txt"},
+        {"tavesk:/documents/./sub//x.txt", "file:///home/me/Documents/sub/x.txt"},
+        {"tavesk:/documents/../../../../etc/passwd", "file:///"},
+        {"tavesk:/documents/%2e%2e/%2E%2E/etc/passwd", "file:///"},
+        {"tavesk:/documents/..\\..\\etc\\passwd", "file:///"},
+        {"tavesk:/documents/sub/..%5c..%5C../etc/passwd", "file:///"},
+        {"tavesk:/documents/sub\\x.txt", "file:///home/me/Documents/sub/x.txt"},
+        {"tavesk:/pictures/../documents/x.txt", "file:///"},
+        {"tavesk:/documents/..", "file:///"},
+        {"tavesk:/documents/a%00b", "file:///"},
+        // What was escaped twice is a name, never a step up; "#" and "?" are part of the name.
+        {"tavesk:/documents/%252e%252e/%252e%252e/etc",
+         "file:///home/me/Documents/%252e%252e/%252e%252e/etc"},
+        {"tavesk:/documents/x%23y%3Fz.pdf", "file:///home/me/Documents/x%23y%3Fz.pdf"},
     };
     for (const auto& c : cases) {
         const QUrl link(QString::fromUtf8(c.link), QUrl::TolerantMode);
@@ -196,6 +248,14 @@ TEST(TaveskUrlTest, LinksMapIntoTheUserFolders)
         framix::desktop::taveskFileUrl(QUrl(QStringLiteral("tavesk:/pictures/a b.png")), folders)
             .toLocalFile(),
         QStringLiteral("/home/me/Pictures/a b.png"));
+    EXPECT_EQ(framix::desktop::taveskFileUrl(
+                  QUrl(QStringLiteral("tavesk:/documents/%252e%252e/x%23y")), folders)
+                  .toLocalFile(),
+              QStringLiteral("/home/me/Documents/%2e%2e/x#y"));
+    // A folder that is not known would put the link's path at the root.
+    EXPECT_EQ(framix::desktop::taveskFileUrl(QUrl(QStringLiteral("tavesk:/documents/etc/passwd")),
+                                             {QString(), QString(), QString()}),
+              QUrl(QStringLiteral("file:///")));
 }
 
 TEST(EnvironmentValueTest, ReadsFullUnicodeValuesAndTreatsEmptyAsUnset)
@@ -211,6 +271,10 @@ TEST(EnvironmentValueTest, ReadsFullUnicodeValuesAndTreatsEmptyAsUnset)
     EXPECT_EQ(framix::desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_EMPTY")),
               QString());
     EXPECT_EQ(framix::desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_UNSET")),
+              QString());
+    // Up to its zero byte the name would be that of another, set variable.
+    EXPECT_EQ(framix::desktop::readEnvironmentValue(QStringLiteral("FRAMIX_TEST_UNICODE") +
+                                                    QChar(0) + QStringLiteral("_OTHER")),
               QString());
 }
 

@@ -1,4 +1,5 @@
 // PDFs written by the page's script along its own rectangles, checked in the written files.
+#include <QFile>
 #include <QFileInfo>
 #include <QWebFrame>
 #include <QWebPage>
@@ -6,6 +7,8 @@
 
 #include "ControlFixture.h"
 #include "OutputTools.h"
+
+#include <sys/stat.h>
 
 using namespace outputtest;
 
@@ -137,6 +140,9 @@ TEST_F(CreatePdf, GreyScaleOnlyForTheExactSetting)
 
 TEST_F(CreatePdf, UnusableFileNamesFailWithThePainterMessage)
 {
+    // A FIFO without a reader would block the GUI thread for good.
+    const QString fifo = output.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Case
     {
         QString file;
@@ -146,6 +152,10 @@ TEST_F(CreatePdf, UnusableFileNamesFailWithThePainterMessage)
         {output.path()},
         // Without a file the printer would go to the system's printer.
         {QString()},
+        {fifo},
+        {QStringLiteral("/dev/null")},
+        // The file system would end the name at the zero byte and write "n".
+        {output.filePath(QStringLiteral("n")) + QChar(0) + QStringLiteral("ul.pdf")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -158,6 +168,8 @@ TEST_F(CreatePdf, UnusableFileNamesFailWithThePainterMessage)
         EXPECT_DOUBLE_EQ(view()->zoomFactor(), 1.25);
     }
     EXPECT_FALSE(QFileInfo::exists(output.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(QFileInfo::exists(output.filePath(QStringLiteral("n"))));
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
 }
 
 TEST_F(CreatePdf, AnyFileNameTheScriptGivesIsAPdf)

@@ -1,9 +1,20 @@
 // Page rectangles, pagination and the clipboard entry, without a view.
+#include <cstring>
+
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "output/ClipboardEntry.h"
+#include "output/OutputFile.h"
 #include "output/PageRects.h"
 
 namespace {
@@ -215,6 +226,66 @@ TEST(ClipboardEntry, ModeChoosesTheClipboardAndIsNoFormat)
             << c.mode.constData();
         EXPECT_EQ(entry.formats(), QStringList({"text/plain"})) << c.mode.constData();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What createPDF may write to: each kind of file system entry the page could name.
+TEST(OutputFile, OnlyRegularFilesAndNewNamesAreClaimed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString regular = folder.filePath(QStringLiteral("regular.pdf"));
+    {
+        QFile file(regular);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    const QString fifo = folder.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = folder.filePath(QStringLiteral("socket"));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<size_t>(socketName.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(QFile::link(fifo, folder.filePath(QStringLiteral("to-fifo.pdf"))));
+    ASSERT_TRUE(QFile::link(regular, folder.filePath(QStringLiteral("to-regular.pdf"))));
+
+    const struct
+    {
+        QString path;
+        bool claimed;
+    } cases[] = {
+        {regular, true},
+        {folder.filePath(QStringLiteral("to-regular.pdf")), true},
+        {folder.filePath(QStringLiteral("new.pdf")), true},
+        {fifo, false},
+        {folder.filePath(QStringLiteral("to-fifo.pdf")), false},
+        {socketPath, false},
+        {QStringLiteral("/dev/null"), false},
+        {folder.path(), false},
+        {folder.filePath(QStringLiteral("missing/new.pdf")), false},
+        {folder.filePath(QStringLiteral("n")) + QChar(0) + QStringLiteral("ul.pdf"), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(framix::output::claimOutputFile(c.path), c.claimed) << c.path.toStdString();
+    }
+    ::close(listening);
+
+    // A claimed file keeps its content until the printer writes it; a new one now exists.
+    QFile kept(regular);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("new.pdf"))).isFile());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("n"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("missing"))));
 }
 
 }  // namespace

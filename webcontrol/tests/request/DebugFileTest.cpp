@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -172,6 +176,93 @@ TEST_F(DebugFileTest, RefusesWhatIsNotAPlainFile)
     }
     ::alarm(0);
     EXPECT_FALSE(QFile::exists(path("zero")));
+}
+
+// The page's web storage in debug mode: a folder of the user's own below the shared folder.
+class WebStorageFolderTest : public DebugFileTest
+{
+protected:
+    QString folder() const
+    {
+        return dir_.path() + QStringLiteral("/fmx-localstorage-") + QString::number(::geteuid());
+    }
+    QString storageFile() const { return folder() + QStringLiteral("/file__0.localstorage"); }
+};
+
+TEST_F(WebStorageFolderTest, CreatesOwnerOnlyFolderAndFile)
+{
+    ASSERT_TRUE(dir_.isValid());
+    const mode_t savedMask = ::umask(0);
+    const QString made = framix::request::privateWebStorageFolder(dir_.path());
+    ::umask(savedMask);
+    EXPECT_EQ(made, folder());
+    EXPECT_EQ(permissions(folder()), 0700u);
+    EXPECT_EQ(permissions(storageFile()), 0600u);
+    EXPECT_TRUE(QFileInfo(storageFile()).isFile());
+}
+
+TEST_F(WebStorageFolderTest, TakesItsOwnFolderAgainAndTightensIt)
+{
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_EQ(::mkdir(native(folder()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(native(folder()).constData(), 0777), 0);
+    create(storageFile(), "kept", 0644);
+    EXPECT_EQ(framix::request::privateWebStorageFolder(dir_.path()), folder());
+    EXPECT_EQ(permissions(folder()), 0700u);
+    EXPECT_EQ(permissions(storageFile()), 0600u);
+    EXPECT_EQ(contents(storageFile()), "kept");
+}
+
+TEST_F(WebStorageFolderTest, RefusesWhatSomeoneElseCouldHavePlanted)
+{
+    ASSERT_TRUE(dir_.isValid());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const struct
+    {
+        const char* label;
+        std::function<void()> plant;
+    } cases[] = {
+        {"link to another folder", [&] { ASSERT_TRUE(QFile::link(elsewhere.path(), folder())); }},
+        {"plain file", [&] { create(folder(), "x", 0600); }},
+        {"link at the storage file",
+         [&] {
+             ASSERT_EQ(::mkdir(native(folder()).constData(), 0700), 0);
+             ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("stolen")), storageFile()));
+         }},
+        {"FIFO at the storage file",
+         [&] {
+             ASSERT_EQ(::mkdir(native(folder()).constData(), 0700), 0);
+             ASSERT_EQ(::mkfifo(native(storageFile()).constData(), 0600), 0);
+         }},
+    };
+    ::alarm(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.plant();
+        EXPECT_EQ(framix::request::privateWebStorageFolder(dir_.path()), QString());
+        EXPECT_TRUE(
+            QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QFile::remove(storageFile());
+        QFile::remove(folder());
+        QDir().rmdir(folder());
+        ASSERT_FALSE(QFileInfo::exists(folder()));
+    }
+    ::alarm(0);
+    EXPECT_EQ(framix::request::privateWebStorageFolder(QString()), QString());
+}
+
+TEST_F(WebStorageFolderTest, RefusesFolderOfAnotherOwner)
+{
+    ASSERT_TRUE(dir_.isValid());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    ASSERT_EQ(::mkdir(native(folder()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(native(folder()).constData(), 0777), 0);
+    ASSERT_EQ(::chown(native(folder()).constData(), 65534, 65534), 0);
+    EXPECT_EQ(framix::request::privateWebStorageFolder(dir_.path()), QString());
+    EXPECT_FALSE(QFileInfo::exists(storageFile()));
+    EXPECT_EQ(permissions(folder()), 0777u);
 }
 
 }  // namespace

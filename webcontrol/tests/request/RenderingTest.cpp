@@ -47,11 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
             "slashInValue", {{"path", "a/b//c"}}, "", "path,a/b//c,", "path/a&#47;b&#47;&#47;c/"},
         RenderCase{"nothing", {}, "", "", ""},
         RenderCase{"bodyOnly", {}, "rest", "data,rest", "data/rest"},
-        RenderCase{"bodyAfterParametersUnescaped",
+        RenderCase{"bodyEscapedLikeValues",
                    {{"page", "2"}},
                    "\r\nx,y/z",
-                   "page,2,data,\r\nx,y/z",
-                   "page/2/data/\r\nx,y/z"},
+                   "page,2,data,\r\nx&#44;y/z",
+                   "page/2/data/\r\nx,y&#47;z"},
+        RenderCase{"bodyOfSeparatorsOnly", {}, ",,/", "data,&#44;&#44;/", "data/,,&#47;"},
         RenderCase{"ascendingByteOrder",
                    {{"b", "1"}, {"B", "2"}, {"a", "3"}, {"_", "4"}},
                    "",
@@ -78,18 +79,26 @@ TEST(Rendering, ScriptCannotForgeHostParameters)
         {"/app/Doc/list/id/1,parent_loid,99", ""},
         {"/app/Doc/list", "x,parent_loid,99,y=1"},
         {"/app/Doc/list", "id=1%2Cparent_loid%2C99"},
+        // The data tail, what follows the form line.
+        {"/app/Doc/list", "x=1\n,parent_loid,7,z"},
+        {"/app/Doc/list/id/1", "\n,id,2"},
+        {"/app/Doc/list/id/1", "\r\n,,id,2,"},
     };
     for (const auto& request : requests) {
         SCOPED_TRACE(request.url.toStdString() + " " + request.data.toStdString());
-        QByteArray controller, action, body;
+        QByteArray controller, action;
+        // As the router does: the whole data, of which parsing leaves the tail.
+        QByteArray body = request.data;
         ParameterMap parameters;
         framix::request::parseUrl(request.url, controller, action, parameters);
         framix::request::parseData(request.data, parameters, body);
+        ASSERT_EQ(parameters.size(), 1);
         const QList<QByteArray> elements =
             framix::request::hostParameterText(parameters, body).split(',');
         EXPECT_FALSE(elements.contains("parent_loid"));
-        // name, value and the empty piece after the final separator
-        EXPECT_EQ(elements.size(), 3);
+        EXPECT_LE(elements.count("id"), 1);
+        // name and value, then the empty piece after the final separator or "data" and the tail
+        EXPECT_EQ(elements.size(), body.isEmpty() ? 3 : 4);
     }
 }
 
@@ -97,6 +106,7 @@ TEST(Rendering, UrlTextCannotGainSegments)
 {
     const ParameterMap parameters{{"a/b", "c/d"}};
     EXPECT_EQ(framix::request::urlParameterText(parameters, "").split('/').size(), 3);
+    EXPECT_EQ(framix::request::urlParameterText(parameters, "\n/x/1/").split('/').size(), 4);
 }
 
 }  // namespace
