@@ -122,6 +122,11 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
         if (!post && method != "GET")
             return QByteArray();
 
+        if (!framix::request::isExpressionName(controller) ||
+            !framix::request::isExpressionName(action)) {
+            deferError(QStringLiteral("Framix::parseUrl: invalid request"));
+            return QByteArray();
+        }
         kadro::Property result = copy.executeExpression(kadro::String(expression.c_str()));
         const kadro::String text = result.value().toString();
         const QByteArray reply(text.str().data(), static_cast<int>(text.str().size()));

@@ -217,6 +217,15 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
     return haveController && haveAction;
 }
 
+bool isExpressionName(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+               (byte >= '0' && byte <= '9') || byte == '_';
+    });
+}
+
 void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& requestBody)
 {
     int lineSize = data.indexOf("\r\n");

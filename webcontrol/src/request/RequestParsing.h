@@ -21,6 +21,11 @@ void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& req
 
 QByteArray urldecode(const QByteArray& text);
 
+// Whether a controller or action can stand in a host expression as a name: ASCII letters, digits,
+// "_" and the bytes of non-ASCII characters. Anything else (":", ";", "(", " "...) would let the
+// page's URL write its own expression.
+bool isExpressionName(const QByteArray& text);
+
 // "name,value,...," then "data," and the body when it is not empty, then the suffix as it is.
 // Names, values and the body are written with each "," replaced by "&#44;".
 QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody,

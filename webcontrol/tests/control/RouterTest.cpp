@@ -174,6 +174,19 @@ TEST_F(Router, ZeroByteInUrlOrDataMakesTheRequestInvalid)
     EXPECT_EQ(ajax("GET", "/app/Echo/get/v/a%00b"), "Echo::getAction|v,a,,parent_loid,42|,");
 }
 
+TEST_F(Router, UrlCannotWriteItsOwnHostExpression)
+{
+    for (const char* url : {"/app/Echo::anything;Document/list", "/app/Echo/get(1)+Document::list",
+                            "/app/Echo/get Action", "/app/Document/list%3B", "/app/Echo./get"}) {
+        js("log = []");
+        evaluated.clear();
+        EXPECT_EQ(ajax("GET", url), QString()) << url;
+        EXPECT_TRUE(evaluated.empty()) << url;
+        EXPECT_EQ(log(), QStringList({"error:Framix::parseUrl: invalid request"})) << url;
+    }
+    EXPECT_EQ(ajax("GET", "/app/Echo/get_2"), "Echo::get_2Action|,parent_loid,42|,");
+}
+
 TEST_F(Router, ParameterTextForTheHost)
 {
     struct Case

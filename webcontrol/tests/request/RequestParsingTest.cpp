@@ -104,6 +104,30 @@ TEST(ParseUrl, KeepsEarlierParametersAndOverridesSameName)
     EXPECT_EQ(parameters, (ParameterMap{{"keep", "1"}, {"page", "2"}}));
 }
 
+TEST(ExpressionName, OnlyNameCharactersPass)
+{
+    const struct
+    {
+        QByteArray text;
+        bool name;
+    } cases[] = {
+        {"Document", true},
+        {"list_2", true},
+        {"\xc3\x84nderung", true},  // non-ASCII letters reach the host as UTF-8
+        {"", true},
+        {"Echo::anything", false},
+        {"Echo;Document", false},
+        {"get(1)", false},
+        {"get Action", false},
+        {"ge%74", false},
+        {"a.b", false},
+        {"x\ny", false},
+        {QByteArray("a\0b", 3), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(framix::request::isExpressionName(c.text), c.name) << c.text.toStdString();
+}
+
 TEST(ParseUrl, VeryLongUrl)
 {
     QByteArray url("/app/Doc/list");
