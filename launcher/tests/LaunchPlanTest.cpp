@@ -59,18 +59,6 @@ std::string refusedBox(const std::string& rest)
            rest + "\n\n" + kUsageText;
 }
 
-std::vector<std::string> words(const std::string& line)
-{
-    std::vector<std::string> result;
-    std::string::size_type start = 0;
-    for (std::string::size_type space; (space = line.find(' ', start)) != std::string::npos;
-         start = space + 1) {
-        result.push_back(line.substr(start, space - start));
-    }
-    result.push_back(line.substr(start));
-    return result;
-}
-
 // The environment a child sees: the launcher's own (PATH) with the plan's variables on top; an
 // empty value in `changes` means the variable is absent.
 Env childEnv(const std::string& language, Env changes = {})
@@ -361,7 +349,7 @@ TEST(LaunchPlan, CommandLinesGiveTheirPlans)
         }
         ASSERT_TRUE(platform.started.has_value());
         EXPECT_EQ(platform.started->program, c.program);
-        EXPECT_EQ(platform.started->argv, words(c.line));
+        EXPECT_EQ(platform.started->argv, splitArguments(c.line, ' '));
         EXPECT_EQ(platform.started->directory, c.directory);
         EXPECT_EQ(platform.started->environment, c.env);
     }
