@@ -9,6 +9,7 @@ bool beginsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+const char kUsageCaption[] = "Tavesk Executable Usage";
 const char kUsage[] =
     "--help displays all possible arguments\n"
     "--new opens a 'save as' dialog window\n"
@@ -21,7 +22,17 @@ const char kUsage[] =
     "--[no]-skip-maintenance enable or disable the initial maintenance check when tavesk opens\n"
     "--language [de|en|fr*|pl*] set default language when application starts\n"
     "--quellbox start local quellbox (vant only)\n"
+    // The product's fixed usage text ends so; it is not a note to developers.
     "TODO: add more parameters";
+
+std::string joined(const std::vector<std::string>& tokens, std::size_t from)
+{
+    std::string text;
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        text += (i > from ? " " : "") + tokens[i];
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -43,49 +54,64 @@ std::vector<std::string> splitArguments(const std::string& text, char delimiter)
     return tokens;
 }
 
-std::string takeValue(const std::vector<std::string>& tokens, std::size_t& position)
+std::optional<std::string> takeValue(const std::vector<std::string>& tokens, std::size_t& position)
 {
+    if (position == tokens.size()) {
+        return std::string();
+    }
+    const std::size_t first = position;
     std::string value;
     bool quoted = false;
-    while (position < tokens.size()) {
-        const std::string& token = tokens[position++];
-        if (token.empty()) {
-            break;
-        }
-        const bool longer = token.size() > 1;
-        const bool opens = token.front() == '"';
-        const bool closes = token.back() == '"';
-        if (opens && longer && !closes) {
-            value = token.substr(1);
-            quoted = true;
-            continue;
-        }
-        if (opens && closes && longer) {
-            value = token.substr(1, token.size() - 2);
-            break;
-        }
-        if (quoted && closes) {
+    for (; position < tokens.size(); ++position) {
+        const std::string& token = tokens[position];
+        if (position > first) {
             value += ' ';
-            value.append(token, 0, token.size() - 1);
-            break;
         }
-        if (quoted) {
-            value += ' ';
-            value += token;
-            continue;
+        std::size_t backslashes = 0;
+        for (std::size_t i = 0; i < token.size(); ++i) {
+            if (token[i] == '\\') {
+                ++backslashes;
+                continue;
+            }
+            if (token[i] != '"') {
+                value.append(backslashes, '\\');
+                value += token[i];
+            } else {
+                value.append(backslashes / 2, '\\');
+                if (backslashes % 2 == 1) {
+                    value += '"';
+                } else if (!quoted && position == first && i == 0) {
+                    quoted = true;
+                } else if (quoted && i + 1 == token.size()) {
+                    quoted = false;
+                } else {
+                    return std::nullopt;
+                }
+            }
+            backslashes = 0;
         }
-        value += token;
-        break;
+        value.append(backslashes, '\\');
+        if (!quoted) {
+            ++position;
+            return value;
+        }
     }
     return value;
 }
 
 void Launcher::showUsage()
 {
-    platform_.messageBox(kUsage, "Tavesk Executable Usage");
+    platform_.messageBox(kUsage, kUsageCaption);
 }
 
-bool Launcher::parseCommandLine(const std::string& commandLine)
+void Launcher::showRefusedArgument(const std::string& text)
+{
+    platform_.messageBox("This part of the command line could not be read as whole arguments:\n" +
+                             text + "\n\n" + kUsage,
+                         kUsageCaption);
+}
+
+Scan Launcher::parseCommandLine(const std::string& commandLine)
 {
     std::string text = commandLine;
     const std::string ownPath = platform_.modulePath();
@@ -100,23 +126,36 @@ bool Launcher::parseCommandLine(const std::string& commandLine)
     }
     const std::size_t firstNonSpace = text.find_first_not_of(' ');
     text.erase(0, firstNonSpace == std::string::npos ? text.size() : firstNonSpace);
+    const std::vector<std::string> tokens = splitArguments(text, ' ');
 
     if (text.size() > 2 && text.front() == '"' && text.back() == '"') {
-        openDatabase(text.substr(1, text.size() - 2));
-        return true;
+        // A single quoted argument is read as such; several quoted parts stay one path between
+        // the outer quotes.
+        std::size_t position = 0;
+        const std::optional<std::string> path = takeValue(tokens, position);
+        openDatabase(path && position == tokens.size() ? *path : text.substr(1, text.size() - 2));
+        return Scan::Launch;
     }
 
-    const std::vector<std::string> tokens = splitArguments(text, ' ');
+    // Every argument is read before any is applied, so that a refused one leaves no trace.
+    for (std::size_t position = 0; position < tokens.size();) {
+        const std::size_t start = position;
+        if (!takeValue(tokens, position)) {
+            showRefusedArgument(joined(tokens, start));
+            return Scan::ArgumentRefused;
+        }
+    }
     std::size_t position = 0;
+    const auto value = [&] { return takeValue(tokens, position).value_or(std::string()); };
     while (position < tokens.size()) {
         const std::string& token = tokens[position++];
         if (token == "--help" || token == "/?") {
             showUsage();
-            return false;
+            return Scan::UsageShown;
         } else if (token == "--new") {
             requestNewDatabase();
         } else if (token == "--open") {
-            const std::string path = takeValue(tokens, position);
+            const std::string path = value();
             if (path.empty()) {
                 requestNewDatabase();
             } else {
@@ -131,7 +170,7 @@ bool Launcher::parseCommandLine(const std::string& commandLine)
         } else if (token == "--debug") {
             enableDebug();
         } else if (token == "--language") {
-            setLanguageByCode(takeValue(tokens, position));
+            setLanguageByCode(value());
         } else if (token == "--auto-backup") {
             setAutoBackup(true);
         } else if (token == "--no-auto-backup") {
@@ -141,12 +180,16 @@ bool Launcher::parseCommandLine(const std::string& commandLine)
         } else if (token == "--no-skip-maintenance") {
             setSkipMaintenance(false);
         } else if (token == "--startup-activity") {
-            setStartupActivity(takeValue(tokens, position));
+            setStartupActivity(value());
         } else if (token == "--quellbox") {
             switchToQuellbox();
+        } else {
+            // An unknown argument is passed over whole: option names quoted inside it stay text.
+            --position;
+            value();
         }
     }
-    return true;
+    return Scan::Launch;
 }
 
 }  // namespace tavesk

@@ -1,5 +1,7 @@
 #include "Launcher.h"
 
+#include "WindowsQuoting.h"
+
 namespace tavesk {
 
 namespace {
@@ -150,14 +152,11 @@ int Launcher::run()
         debugMessage("env: " + name + "=" + value, std::string());
     }
 
-    std::string commandLine = program_;
-    for (const std::string& argument : arguments_) {
-        commandLine += ' ';
-        commandLine += argument;
-    }
-    debugMessage("executing: [" + program_ + "] " + commandLine, std::string());
+    std::vector<std::string> argv = {program_};
+    argv.insert(argv.end(), arguments_.begin(), arguments_.end());
+    debugMessage("executing: [" + program_ + "] " + windowsCommandLine(argv), std::string());
 
-    if (!platform_.startAndWait(program_, commandLine)) {
+    if (!platform_.startAndWait(program_, argv)) {
         failureBox(program_, " could not be started.",
                    "The installation is expected to have a wrapper/launcher in the bin/ directory",
                    "relative to this launcher, which cannot be found or executed.");
@@ -171,10 +170,15 @@ int launch(Platform& platform)
     Launcher launcher(platform);
     const std::string commandLine = platform.commandLine();
     launcher.setLanguageByLocale(platform.defaultLocale());
-    if (!launcher.parseCommandLine(commandLine)) {
-        return 0;
+    switch (launcher.parseCommandLine(commandLine)) {
+        case Scan::Launch:
+            return launcher.run();
+        case Scan::UsageShown:
+            return 0;
+        case Scan::ArgumentRefused:
+            break;
     }
-    return launcher.run();
+    return 1;
 }
 
 }  // namespace tavesk

@@ -2,12 +2,17 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform.h"
 
 namespace tavesk {
+
+// What the command-line scan decided: start the plan, or stop after the usage box, which the user
+// asked for or which reports an argument that could not be read whole.
+enum class Scan { Launch, UsageShown, ArgumentRefused };
 
 // The launch plan: which program to start, from which directory, with which arguments and which
 // environment variables. Built from the defaults, the user's locale and the command line.
@@ -28,9 +33,12 @@ public:
     void setLanguageByLocale(unsigned long localeId);
     void setLanguageByCode(const std::string& code);
 
-    // Scans the raw command line into the plan; false only when the usage box was shown.
-    bool parseCommandLine(const std::string& text);
+    // Scans the raw command line into the plan.
+    Scan parseCommandLine(const std::string& text);
     void showUsage();
+    // The usage box, headed by the part of the command line, from `text` on, that could not be
+    // read as whole arguments.
+    void showRefusedArgument(const std::string& text);
     void debugMessage(const std::string& text, const std::string& caption);
     // Enters the program's directory, exports the environment, starts the program and waits for
     // it: 0 after the child has ended, 1 after a failure box.
@@ -58,9 +66,12 @@ private:
 // Cuts `text` at every `delimiter`; two delimiters in a row give an empty token, a trailing
 // delimiter gives none. Quotes are not special here.
 std::vector<std::string> splitArguments(const std::string& text, char delimiter);
-// Reads an option's value from `tokens` at `position`, rejoining a value that was quoted because
-// it holds spaces, and moves `position` past the tokens used.
-std::string takeValue(const std::vector<std::string>& tokens, std::size_t& position);
+// Reads one argument (an option's value) from `tokens` at `position` as Windows programs read an
+// argument: double quotes group words, the spaces between them kept, and backslashes escape the
+// quotes they stand before. Moves `position` past the tokens used. An empty token is an empty
+// value; a quote left open takes the rest. Nothing when a quote opens or closes inside a word,
+// where that reading and the plain words part ways.
+std::optional<std::string> takeValue(const std::vector<std::string>& tokens, std::size_t& position);
 
 // The whole program: plan, locale, command line, run. Returns the process's exit status.
 int launch(Platform& platform);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tavesk {
 
@@ -25,9 +26,10 @@ public:
     virtual bool changeDirectory(const std::string& directory) = 0;
     // Sets a variable so that children started afterwards inherit it; an empty value removes it.
     virtual void setEnvironment(const std::string& name, const std::string& value) = 0;
-    // Starts `program` from the current directory (never from a search path) with `commandLine`
-    // and waits for it to end. False when it could not be started.
-    virtual bool startAndWait(const std::string& program, const std::string& commandLine) = 0;
+    // Starts `program` from the current directory (never from a search path) with the argument
+    // vector `argv` (the program's own name first), each element arriving as one argument, and
+    // waits for it to end. False when it could not be started.
+    virtual bool startAndWait(const std::string& program, const std::vector<std::string>& argv) = 0;
     // A modal box with an OK button only; returns when it was closed.
     virtual void messageBox(const std::string& text, const std::string& caption) = 0;
 };

@@ -98,7 +98,7 @@ void PosixPlatform::setEnvironment(const std::string& name, const std::string& v
     }
 }
 
-bool PosixPlatform::startAndWait(const std::string& program, const std::string& commandLine)
+bool PosixPlatform::startAndWait(const std::string& program, const std::vector<std::string>& argv)
 {
     // Programs here carry no ".exe"; the plan names them as on Windows.
     std::string file = "./" + program;
@@ -108,15 +108,15 @@ bool PosixPlatform::startAndWait(const std::string& program, const std::string& 
         file.resize(file.size() - exe.size());
     }
 
-    std::vector<std::string> words = commandWords(commandLine);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
+    // posix_spawn's argument vector is of char* for history's sake; it writes nothing through it.
+    std::vector<char*> pointers;
+    for (const std::string& argument : argv) {
+        pointers.push_back(const_cast<char*>(argument.c_str()));
     }
-    argv.push_back(nullptr);
+    pointers.push_back(nullptr);
 
     pid_t child = 0;
-    if (posix_spawn(&child, file.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&child, file.c_str(), nullptr, nullptr, pointers.data(), environ) != 0) {
         return false;
     }
     int status = 0;

@@ -21,7 +21,7 @@ public:
     char separator() const override { return '/'; }
     bool changeDirectory(const std::string& directory) override;
     void setEnvironment(const std::string& name, const std::string& value) override;
-    bool startAndWait(const std::string& program, const std::string& commandLine) override;
+    bool startAndWait(const std::string& program, const std::vector<std::string>& argv) override;
     void messageBox(const std::string& text, const std::string& caption) override;
 
 private:

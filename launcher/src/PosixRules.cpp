@@ -1,6 +1,7 @@
 #include "PosixRules.h"
 
 #include "Launcher.h"
+#include "WindowsQuoting.h"
 
 namespace tavesk {
 
@@ -9,11 +10,7 @@ std::string windowsStyleCommandLine(const std::string& self, const std::vector<s
     std::string line = self;
     for (const std::string& arg : args) {
         line += ' ';
-        if (arg.empty() || arg.find_first_of(" \t") != std::string::npos) {
-            line += '"' + arg + '"';
-        } else {
-            line += arg;
-        }
+        line += quoteArgument(arg);
     }
     return line;
 }
@@ -73,17 +70,6 @@ std::string normalisedAbsolutePath(const std::string& currentDirectory, const st
         result += segment;
     }
     return result.empty() ? std::string("/") : result;
-}
-
-std::vector<std::string> commandWords(const std::string& commandLine)
-{
-    std::vector<std::string> words;
-    for (const std::string& word : splitArguments(commandLine, ' ')) {
-        if (!word.empty()) {
-            words.push_back(word);
-        }
-    }
-    return words;
 }
 
 }  // namespace tavesk

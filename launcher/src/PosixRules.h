@@ -9,7 +9,7 @@ namespace tavesk {
 // calls so that they are tested directly.
 
 // The command line in the form Windows keeps it: the launcher's path, then each argument after a
-// space; an argument that is empty or holds a space or tab is enclosed in double quotes.
+// space, quoted as a Windows program's command line quotes it (quoteArgument).
 std::string windowsStyleCommandLine(const std::string& self, const std::vector<std::string>& args);
 
 // The Windows locale identifier for a POSIX locale name such as "de_AT.UTF-8@euro"; 1033 (English
@@ -23,8 +23,5 @@ std::string messagesLocaleName(const char* lcAll, const char* lcMessages, const 
 // `path` made absolute against `currentDirectory` (itself absolute), with "." and ".." segments
 // and repeated slashes removed. The file need not exist.
 std::string normalisedAbsolutePath(const std::string& currentDirectory, const std::string& path);
-
-// The argument vector of a command line that was built without quoting: the words between spaces.
-std::vector<std::string> commandWords(const std::string& commandLine);
 
 }  // namespace tavesk

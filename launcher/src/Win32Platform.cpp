@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "WindowsQuoting.h"
+
 namespace tavesk {
 
 namespace {
@@ -107,8 +109,9 @@ void Win32Platform::setEnvironment(const std::string& name, const std::string& v
     _putenv((name + "=" + value).c_str());
 }
 
-bool Win32Platform::startAndWait(const std::string& program, const std::string& commandLine)
+bool Win32Platform::startAndWait(const std::string& program, const std::vector<std::string>& argv)
 {
+    const std::string commandLine = windowsCommandLine(argv);
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     STARTUPINFOA startup = {};

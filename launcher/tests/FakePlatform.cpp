@@ -35,13 +35,17 @@ void FakePlatform::setEnvironment(const std::string& name, const std::string& va
     }
 }
 
-bool FakePlatform::startAndWait(const std::string& program, const std::string& commandLine)
+bool FakePlatform::startAndWait(const std::string& program, const std::vector<std::string>& argv)
 {
-    transcript.push_back("start " + program + "|" + commandLine);
+    std::string entry = "start " + program;
+    for (const std::string& argument : argv) {
+        entry += "|" + argument;
+    }
+    transcript.push_back(entry);
     if (programs.count(currentDirectory + "\\" + program) == 0) {
         return false;
     }
-    started = Start{program, commandLine, currentDirectory, environment};
+    started = Start{program, argv, currentDirectory, environment};
     return true;
 }
 

@@ -18,7 +18,7 @@ public:
     struct Start
     {
         std::string program;
-        std::string commandLine;
+        std::vector<std::string> argv;
         std::string directory;
         std::map<std::string, std::string> environment;
     };
@@ -34,7 +34,8 @@ public:
                                       "C:\\Apps\\T\\bin\\quellbox\\code.exe"};
     std::map<std::string, std::string> environment = {{"PATH", "C:\\Windows"}};
 
-    // "box <caption>|<text>", "chdir <dir>", "setenv <name>=<value>", "start <program>|<line>".
+    // "box <caption>|<text>", "chdir <dir>", "setenv <name>=<value>",
+    // "start <program>|<argument>|<argument>...".
     std::vector<std::string> transcript;
     std::vector<std::string> boxes;  // "<caption>|<text>"
     std::optional<Start> started;
@@ -46,7 +47,7 @@ public:
     char separator() const override { return '\\'; }
     bool changeDirectory(const std::string& directory) override;
     void setEnvironment(const std::string& name, const std::string& value) override;
-    bool startAndWait(const std::string& program, const std::string& commandLine) override;
+    bool startAndWait(const std::string& program, const std::vector<std::string>& argv) override;
     void messageBox(const std::string& text, const std::string& caption) override;
 };
 

@@ -37,8 +37,8 @@ const std::string kStartBox =
     "Please reinstall the software or contact your System Admisistrator.\n"
     "The installation is expected to have a wrapper/launcher in the bin/ directory\n"
     "relative to this launcher, which cannot be found or executed.";
-const std::string kUsageBox =
-    "Tavesk Executable Usage|"
+const std::string kUsageCaption = "Tavesk Executable Usage|";
+const std::string kUsageText =
     "--help displays all possible arguments\n"
     "--new opens a 'save as' dialog window\n"
     "--open \"C:/file_name\" starts tavesk with specific file\n"
@@ -51,6 +51,13 @@ const std::string kUsageBox =
     "--language [de|en|fr*|pl*] set default language when application starts\n"
     "--quellbox start local quellbox (vant only)\n"
     "TODO: add more parameters";
+const std::string kUsageBox = kUsageCaption + kUsageText;
+
+std::string refusedBox(const std::string& rest)
+{
+    return kUsageCaption + "This part of the command line could not be read as whole arguments:\n" +
+           rest + "\n\n" + kUsageText;
+}
 
 // The environment a child sees: the launcher's own (PATH) with the plan's variables on top; an
 // empty value in `changes` means the variable is absent.
@@ -95,7 +102,7 @@ struct LaunchCase
     std::function<void(FakePlatform&)> arrange;
     int status;
     std::string program;  // empty: nothing may be started
-    std::string line;
+    std::string line;     // the child's arguments, one space between them
     std::string directory;
     Env env;
     std::vector<std::string> boxes;
@@ -260,6 +267,46 @@ std::vector<LaunchCase> launchCases()
          debugBoxes({"env: FMX_DEBUG=YES", "env: FMX_DEBUG_CONSOLE=YES", "env: NODE_ENV=production",
          "executing: [code.exe] code.exe app.js"})},
 
+        // Quoted as Windows programs quote: each value arrives whole, whatever it holds.
+        {"escaped quotes keep --debug inside the opened file's name",
+         P + " --open \"my\\\" --debug \\\"file.tdb\"", 1033, nullptr, 0, "tavesk.exe",
+         kDefaultLine, kBin, childEnv("English", {{"tavesk_database",
+         "C:\\Users\\ann\\my\" --debug \"file.tdb"}, {"tavesk_database_autostart", "true"}}), {}},
+        {"escaped quotes keep --quellbox inside the opened file's name",
+         P + " --open \"x\\\" --quellbox \\\"y.tdb\" --vant", 1033, nullptr, 0, "tavesk.exe",
+         "tavesk.exe vant.ini", kBin, childEnv("English", {{"tavesk_database",
+         "C:\\Users\\ann\\x\" --quellbox \"y.tdb"}, {"tavesk_database_autostart", "true"}}), {}},
+        {"a lone quoted path with escaped quotes is read whole", P + " \"my\\\" --debug \\\"f.tdb\"",
+         1033, nullptr, 0, "tavesk.exe", kDefaultLine, kBin, childEnv("English",
+         {{"tavesk_database", "C:\\Users\\ann\\my\" --debug \"f.tdb"},
+         {"tavesk_database_autostart", "true"}}), {}},
+        {"an unknown quoted argument keeps the option inside it",
+         P + " --vant \"x\\\" --quellbox \\\"y\"", 1033, nullptr, 0, "tavesk.exe",
+         "tavesk.exe vant.ini", kBin, childEnv("English"), {}},
+        {"two spaces inside a quoted value are kept", P + " --open \"C:/my  file.tdb\"", 1033,
+         nullptr, 0, "tavesk.exe", kDefaultLine, kBin, childEnv("English",
+         {{"tavesk_database", "C:\\my  file.tdb"}, {"tavesk_database_autostart", "true"}}), {}},
+        {"a leading space inside a quoted value is kept", P + " --open \" lead.tdb\" --vant", 1033,
+         nullptr, 0, "tavesk.exe", "tavesk.exe vant.ini", kBin, childEnv("English",
+         {{"tavesk_database", "C:\\Users\\ann\\ lead.tdb"}, {"tavesk_database_autostart", "true"}}),
+         {}},
+        {"trailing spaces inside a quoted text are kept", P + " --startup-activity \"a  b \"",
+         1033, nullptr, 0, "tavesk.exe", kDefaultLine, kBin,
+         childEnv("English", {{"STARTUP_ACTIVITY", "a  b "}}), {}},
+        {"backslashes escape each other only before a quote",
+         P + " --open \"C:\\x\\\\\\\"y\\\\\" --vant", 1033, nullptr, 0, "tavesk.exe",
+         "tavesk.exe vant.ini", kBin, childEnv("English", {{"tavesk_database",
+         "C:\\x\\\"y\\"}, {"tavesk_database_autostart", "true"}}), {}},
+        {"an escaped quote in a bare word", P + " --open a\\\"b --vant", 1033, nullptr, 0,
+         "tavesk.exe", "tavesk.exe vant.ini", kBin, childEnv("English",
+         {{"tavesk_database", "C:\\Users\\ann\\a\"b"}, {"tavesk_database_autostart", "true"}}),
+         {}},
+        {"a quote inside a bare word is refused", P + " --open a\"b --vant", 1033, nullptr, 1, "",
+         "", "", {}, {refusedBox("a\"b --vant")}},
+        {"a quote closing inside a word is refused before any option applies",
+         P + " --debug --language \"de\"x --vant", 1033, nullptr, 1, "", "", "", {},
+         {refusedBox("\"de\"x --vant")}},
+
         {"--help shows only the usage", P + " --help --debug", 1033, nullptr, 0, "", "", "", {},
          {kUsageBox}},
         {"--debug --help shows no diagnostic box", P + " --debug --help", 1033, nullptr, 0, "", "",
@@ -302,7 +349,7 @@ TEST(LaunchPlan, CommandLinesGiveTheirPlans)
         }
         ASSERT_TRUE(platform.started.has_value());
         EXPECT_EQ(platform.started->program, c.program);
-        EXPECT_EQ(platform.started->commandLine, c.line);
+        EXPECT_EQ(platform.started->argv, splitArguments(c.line, ' '));
         EXPECT_EQ(platform.started->directory, c.directory);
         EXPECT_EQ(platform.started->environment, c.env);
     }
@@ -326,7 +373,7 @@ TEST(LaunchPlan, DebugRunSetsEachVariableBeforeItsBoxAndStartsLast)
         "setenv Language=English",
         "box debug|env: Language=English",
         "box debug|executing: [code.exe] code.exe startup.ini",
-        "start code.exe|code.exe startup.ini",
+        "start code.exe|code.exe|startup.ini",
     };
     EXPECT_EQ(platform.transcript, expected);
 }
@@ -363,7 +410,7 @@ TEST(LaunchPlan, UnknownOwnPathKeepsTheArgumentsWholeAndStartsNothing)
     FakePlatform platform;
     platform.ownPath.clear();
     Launcher launcher(platform);
-    EXPECT_TRUE(launcher.parseCommandLine("--vant"));
+    EXPECT_EQ(launcher.parseCommandLine("--vant"), Scan::Launch);
     EXPECT_EQ(launcher.arguments(), std::vector<std::string>{"vant.ini"});
     EXPECT_EQ(launcher.run(), 1);
     EXPECT_EQ(platform.boxes, std::vector<std::string>{kDirectoryBox});

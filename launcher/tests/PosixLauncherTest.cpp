@@ -129,6 +129,26 @@ TEST_F(PosixLauncher, StartsThePlannedChild)
         {"--startup-activity with two words", {"--startup-activity", "morning tasks", "--new"},
          {{"STARTUP_ACTIVITY", "old"}}, "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
          {{"STARTUP_ACTIVITY", "morning tasks"}, {"open_tavesk_database", "true"}}},
+        // Each argument arrives whole, whatever quotes, backslashes and spaces it holds.
+        {"quotes in a file name keep --debug out", {"--open", "my\" --debug \"file.tdb"}, {},
+         "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
+         {{"tavesk_database", w + "/my\" --debug \"file.tdb"}, {"FMX_DEBUG", ""}}},
+        {"quotes in a file name keep --quellbox out",
+         {"--open", "x\" --quellbox \"y.tdb", "--vant"}, {}, "bin/tavesk",
+         {"tavesk.exe", "vant.ini"}, "bin",
+         {{"tavesk_database", w + "/x\" --quellbox \"y.tdb"}, {"NODE_ENV", ""}}},
+        {"a lone file name with quotes is opened whole", {"my\" --debug \"f.tdb"}, {},
+         "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
+         {{"tavesk_database", w + "/my\" --debug \"f.tdb"}, {"FMX_DEBUG", ""}}},
+        {"an unknown argument keeps the option inside it", {"--vant", "x\" --quellbox \"y"}, {},
+         "bin/tavesk", {"tavesk.exe", "vant.ini"}, "bin", {{"NODE_ENV", ""}}},
+        {"two spaces in a file name are kept", {"--open", "/tmp/my  file.tdb"}, {}, "bin/tavesk",
+         {"tavesk.exe", "startup.ini"}, "bin", {{"tavesk_database", "/tmp/my  file.tdb"}}},
+        {"a leading space in a file name is kept", {"--open", " lead.tdb"}, {}, "bin/tavesk",
+         {"tavesk.exe", "startup.ini"}, "bin", {{"tavesk_database", w + "/ lead.tdb"}}},
+        {"backslashes before quotes are kept", {"--startup-activity", "a\\\" --vant \\", "--new"},
+         {}, "bin/tavesk", {"tavesk.exe", "startup.ini"}, "bin",
+         {{"STARTUP_ACTIVITY", "a\\\" --vant \\"}, {"open_tavesk_database", "true"}}},
     };
     // clang-format on
     for (const PosixCase& c : cases) {

@@ -8,7 +8,7 @@
 namespace tavesk {
 namespace {
 
-TEST(PosixRules, CommandLineQuotesOnlyEmptyAndBlankArguments)
+TEST(PosixRules, CommandLineQuotesEachArgumentAsWindowsProgramsDo)
 {
     struct Case
     {
@@ -21,7 +21,9 @@ TEST(PosixRules, CommandLineQuotesOnlyEmptyAndBlankArguments)
         {{"--open", "/My Files/a.db"}, "/opt/t/tavesk --open \"/My Files/a.db\""},
         {{"--startup-activity", ""}, "/opt/t/tavesk --startup-activity \"\""},
         {{"a\tb"}, "/opt/t/tavesk \"a\tb\""},
-        {{"say\"hi\""}, "/opt/t/tavesk say\"hi\""},
+        {{"say\"hi\""}, "/opt/t/tavesk \"say\\\"hi\\\"\""},
+        {{"--open", "my\" --debug \"f.tdb"}, "/opt/t/tavesk --open \"my\\\" --debug \\\"f.tdb\""},
+        {{"C:\\dir\\", "x y\\"}, "/opt/t/tavesk C:\\dir\\ \"x y\\\\\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -36,13 +38,34 @@ TEST(PosixRules, LocaleNamesMapToWindowsIdentifiers)
         const char* name;
         unsigned long id;
     };
+    // Every row of the table, in the forms a name takes, then names the table does not hold.
     const Case cases[] = {
-        {"de_DE", 1031},       {"de_DE.UTF-8", 1031}, {"de_DE@euro", 1031},
-        {"de_AT.UTF-8", 3079}, {"de_CH.UTF-8", 2055}, {"fr_FR.UTF-8", 1036},
-        {"fr_CA", 3084},       {"fr_BE.UTF-8", 2060}, {"pl_PL.UTF-8", 1045},
-        {"en_US.UTF-8", 1033}, {"en_GB.UTF-8", 2057}, {"de", 1033},
-        {"C", 1033},           {"POSIX", 1033},       {"", 1033},
-        {"de_de.UTF-8", 1033}, {"xx_YY.UTF-8", 1033}, {"C.UTF-8", 1033},
+        {"de_DE", 1031},
+        {"de_DE.UTF-8", 1031},
+        {"de_DE@euro", 1031},
+        {"de_AT.UTF-8", 3079},
+        {"de_CH.UTF-8", 2055},
+        {"de_LU.UTF-8", 4103},
+        {"de_LI", 5127},
+        {"fr_FR.UTF-8", 1036},
+        {"fr_CA", 3084},
+        {"fr_BE.UTF-8", 2060},
+        {"fr_CH.UTF-8", 4108},
+        {"fr_LU@euro", 5132},
+        {"pl_PL.UTF-8", 1045},
+        {"en_US.UTF-8", 1033},
+        {"en_GB.UTF-8", 2057},
+        {"en_AU.UTF-8", 3081},
+        {"en_CA", 4105},
+        {"en_IE.UTF-8@euro", 6153},
+        {"en_NZ.UTF-8", 5129},
+        {"de", 1033},
+        {"C", 1033},
+        {"POSIX", 1033},
+        {"", 1033},
+        {"de_de.UTF-8", 1033},
+        {"xx_YY.UTF-8", 1033},
+        {"C.UTF-8", 1033},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,14 +108,6 @@ TEST(PosixRules, AbsolutePathsAreJoinedAndNormalised)
     const std::string deep(300, 'd');
     EXPECT_EQ(normalisedAbsolutePath("/" + deep, deep + "/f.db"),
               "/" + deep + "/" + deep + "/f.db");
-}
-
-TEST(PosixRules, CommandWordsAreTheSpaceSeparatedWords)
-{
-    EXPECT_EQ(commandWords("tavesk.exe startup.ini"),
-              (std::vector<std::string>{"tavesk.exe", "startup.ini"}));
-    EXPECT_EQ(commandWords("node.exe  my file.ini "),
-              (std::vector<std::string>{"node.exe", "my", "file.ini"}));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,16 +36,17 @@ TEST(SplitArguments, CutsAtEveryDelimiterOnly)
     EXPECT_EQ(splitArguments("x,,y", ','), (Tokens{"x", "", "y"}));
 }
 
-TEST(TakeValue, RejoinsQuotedValuesAndMovesPastWhatItUsed)
+TEST(TakeValue, ReadsOneArgumentAndMovesPastWhatItUsed)
 {
     struct Case
     {
         const char* name;
         Tokens tokens;
         std::size_t start;
-        std::string value;
-        std::size_t end;
+        std::optional<std::string> value;  // nothing: refused
+        std::size_t end;                   // checked only when a value was read
     };
+    const std::nullopt_t refused = std::nullopt;
     const Case cases[] = {
         {"at the end", {"--open"}, 1, "", 1},
         {"plain word", {"de", "--debug"}, 0, "de", 1},
@@ -54,19 +56,38 @@ TEST(TakeValue, RejoinsQuotedValuesAndMovesPastWhatItUsed)
         {"quoted across tokens", {"\"C:/My", "Files/a.db\"", "--debug"}, 0, "C:/My Files/a.db", 2},
         {"quoted across three tokens", {"\"a", "b", "c\"", "d"}, 0, "a b c", 3},
         {"never closed takes the rest", {"\"morning", "tasks"}, 0, "morning tasks", 2},
-        {"empty token inside quotes ends the value", {"\"a", "", "b\""}, 0, "a", 2},
-        {"lone quote is a plain value", {"\"", "x"}, 0, "\"", 1},
+        {"empty tokens inside quotes are kept spaces", {"\"a", "", "b\"", "c"}, 0, "a  b", 3},
+        {"lone quote opens a value with a leading space", {"\"", "lead.tdb\""}, 0, " lead.tdb", 2},
         {"lone quote closes a quoted value", {"\"a", "\"", "x"}, 0, "a ", 2},
-        {"new opening quote starts over", {"\"a", "\"b", "c\""}, 0, "b c", 3},
-        {"quoted token inside quotes replaces the value", {"\"a", "\"b\"", "c"}, 0, "b", 2},
-        {"closing quote without opening is kept", {"a\"", "b"}, 0, "a\"", 1},
+        {"escaped quotes stay in the value",
+         {"\"my\\\"", "--debug", "\\\"f\""},
+         0,
+         "my\" --debug \"f",
+         3},
+        {"escaped quote in a bare word", {"a\\\"b", "c"}, 0, "a\"b", 1},
+        {"backslashes alone are literal", {"C:\\a\\\\b\\"}, 0, "C:\\a\\\\b\\", 1},
+        {"doubled backslashes before a closing quote", {"\"C:\\dir\\\\\"", "x"}, 0, "C:\\dir\\", 1},
+        {"odd backslashes before a quote", {"\"a\\\\\\\"b\""}, 0, "a\\\"b", 1},
+        {"escaped closing quote leaves the value open",
+         {"\"C:\\dir\\\"", "x"},
+         0,
+         "C:\\dir\" x",
+         2},
+        {"quote inside a bare word", {"a\"", "b"}, 0, refused, 0},
+        {"quote opening inside a word", {"a\"b", "c\""}, 0, refused, 0},
+        {"text glued after the closing quote", {"\"a\"b"}, 0, refused, 0},
+        {"new opening quote inside quotes", {"\"a", "\"b", "c\""}, 0, refused, 0},
+        {"quoted token inside quotes", {"\"a", "\"b\"", "c"}, 0, refused, 0},
         {"starts at the position given", {"--language", "fr", "x"}, 1, "fr", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t position = c.start;
-        EXPECT_EQ(takeValue(c.tokens, position), c.value);
-        EXPECT_EQ(position, c.end);
+        const std::optional<std::string> value = takeValue(c.tokens, position);
+        EXPECT_EQ(value, c.value);
+        if (c.value) {
+            EXPECT_EQ(position, c.end);
+        }
     }
 }
 

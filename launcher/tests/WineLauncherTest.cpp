@@ -28,6 +28,18 @@ std::string windowsPath(const fs::path& path)
     return text;
 }
 
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> result;
+    std::string::size_type start = 0;
+    for (std::string::size_type space; (space = line.find(' ', start)) != std::string::npos;
+         start = space + 1) {
+        result.push_back(line.substr(start, space - start));
+    }
+    result.push_back(line.substr(start));
+    return result;
+}
+
 class WineLauncher : public ::testing::Test
 {
 protected:
@@ -89,6 +101,7 @@ struct WineCase
 
 TEST_F(WineLauncher, StartsThePlannedChild)
 {
+    const std::string w = windowsPath(work);
     // clang-format off
     const WineCase cases[] = {
         {"defaults, German from LANG, inherited AUTO_BACKUP replaced", {}, {{"AUTO_BACKUP", "NO"}},
@@ -107,6 +120,25 @@ TEST_F(WineLauncher, StartsThePlannedChild)
         {"empty --startup-activity removes the inherited variable", {"--startup-activity", ""},
          {{"STARTUP_ACTIVITY", "old"}}, "bin\\tavesk.exe", "tavesk.exe startup.ini", "bin",
          {{"STARTUP_ACTIVITY", ""}}},
+        // wine64 quotes its arguments as Windows programs do; each arrives whole.
+        {"quotes in a file name keep --debug out", {"--open", "my\" --debug \"file.tdb"}, {},
+         "bin\\tavesk.exe", "tavesk.exe startup.ini", "bin",
+         {{"tavesk_database", w + "\\my\" --debug \"file.tdb"}, {"FMX_DEBUG", ""}}},
+        {"quotes in a file name keep --quellbox out",
+         {"--open", "x\" --quellbox \"y.tdb", "--vant"}, {}, "bin\\tavesk.exe",
+         "tavesk.exe vant.ini", "bin",
+         {{"tavesk_database", w + "\\x\" --quellbox \"y.tdb"}, {"NODE_ENV", ""}}},
+        {"a quote in a bare word", {"--open", "a\"b", "--tavesk"}, {}, "bin\\tavesk.exe",
+         "tavesk.exe tavesk.ini", "bin", {{"tavesk_database", w + "\\a\"b"}}},
+        {"two spaces in a file name are kept", {"--open", "C:/my  file.tdb"}, {},
+         "bin\\tavesk.exe", "tavesk.exe startup.ini", "bin",
+         {{"tavesk_database", "C:\\my  file.tdb"}}},
+        {"a leading space in a file name is kept", {"--open", " lead.tdb"}, {},
+         "bin\\tavesk.exe", "tavesk.exe startup.ini", "bin",
+         {{"tavesk_database", w + "\\ lead.tdb"}}},
+        {"backslashes before quotes are kept", {"--startup-activity", "a\\\" --vant \\", "--new"},
+         {}, "bin\\tavesk.exe", "tavesk.exe startup.ini", "bin",
+         {{"STARTUP_ACTIVITY", "a\\\" --vant \\"}, {"open_tavesk_database", "true"}}},
     };
     // clang-format on
     for (const WineCase& c : cases) {
@@ -119,6 +151,7 @@ TEST_F(WineLauncher, StartsThePlannedChild)
         EXPECT_EQ(record->fields["exe"], windowsPath(app) + "\\" + c.program);
         EXPECT_EQ(record->fields["cwd"], windowsPath(app) + "\\" + c.directory);
         EXPECT_EQ(record->fields["cmdline"], c.commandLine);
+        EXPECT_EQ(record->args, words(c.commandLine));
         EXPECT_EQ(record->env["RECORD_FILE"], windowsPath(recordFile)) << "inherited unchanged";
         for (const auto& [name, value] : c.expectedEnv) {
             if (value.empty()) {

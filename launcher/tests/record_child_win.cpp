@@ -1,11 +1,14 @@
-// A stand-in for the programs the Windows launcher starts: writes its command line, module path,
-// working directory and environment to the file named by RECORD_FILE, one item a line.
+// A stand-in for the programs the Windows launcher starts: writes its command line, its arguments
+// as CommandLineToArgvW reads them (UTF-8), module path, working directory and environment to the
+// file named by RECORD_FILE, one item a line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 int main()
 {
@@ -19,6 +22,15 @@ int main()
     }
     std::string buffer(32768, '\0');
     std::fprintf(out, "cmdline=%s\n", GetCommandLineA());
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; arguments != nullptr && i < count; ++i) {
+        std::string utf8(4 * wcslen(arguments[i]) + 1, '\0');
+        utf8.resize(WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, utf8.data(),
+                                        static_cast<int>(utf8.size()), nullptr, nullptr));
+        std::fprintf(out, "arg=%s\n", utf8.c_str());
+    }
+    LocalFree(arguments);
     buffer.resize(GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())));
     std::fprintf(out, "exe=%s\n", buffer.c_str());
     buffer.assign(32768, '\0');

@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
-#if defined(_WIN32)
+// Exported by the library itself (KADROCORE_BUILD), imported by everything that uses it.
+#if defined(_WIN32) && defined(KADROCORE_BUILD)
 #define KADROCORE_EXPORT __declspec(dllexport)
+#elif defined(_WIN32)
+#define KADROCORE_EXPORT __declspec(dllimport)
 #else
 #define KADROCORE_EXPORT __attribute__((visibility("default")))
 #endif

@@ -10,8 +10,11 @@ namespace kadro {
 class Property;
 }
 
-#if defined(_WIN32)
+// Exported by the library itself (KADROFORM_BUILD), imported by everything that uses it.
+#if defined(_WIN32) && defined(KADROFORM_BUILD)
 #define KADROFORM_EXPORT __declspec(dllexport)
+#elif defined(_WIN32)
+#define KADROFORM_EXPORT __declspec(dllimport)
 #else
 #define KADROFORM_EXPORT __attribute__((visibility("default")))
 #endif

@@ -8,15 +8,15 @@ namespace refhost {
 
 bool ControlPlugin::load(const QString& folder)
 {
-    library.setFileName(QDir(folder).filePath(QStringLiteral("_uc_Framix")));
-    if (!library.load()) {
-        error = library.errorString();
+    library_.setFileName(QDir(folder).filePath(QStringLiteral("_uc_Framix")));
+    if (!library_.load()) {
+        error_ = library_.errorString();
         return false;
     }
-    createControl = reinterpret_cast<CreateControl>(library.resolve("createControl"));
-    if (!createControl) {
-        error = QStringLiteral("%1 has no createControl: %2")
-                    .arg(library.fileName(), library.errorString());
+    createControl_ = reinterpret_cast<CreateControl>(library_.resolve("createControl"));
+    if (!createControl_) {
+        error_ = QStringLiteral("%1 has no createControl: %2")
+                     .arg(library_.fileName(), library_.errorString());
         return false;
     }
     return true;
@@ -25,7 +25,7 @@ bool ControlPlugin::load(const QString& folder)
 UserControl* ControlPlugin::create(UserControlHandle* handle, QWidget* parent,
                                    const QByteArray& options) const
 {
-    return createControl ? createControl(handle, parent, options.constData()) : nullptr;
+    return createControl_ ? createControl_(handle, parent, options.constData()) : nullptr;
 }
 
 }  // namespace refhost

@@ -17,16 +17,16 @@ public:
 
     // Loads "_uc_Framix" from folder; errorString() tells why when it fails.
     bool load(const QString& folder);
-    QString errorString() const { return error; }
+    QString errorString() const { return error_; }
 
     // A new control on parent; null when the plug-in refuses.
     UserControl* create(UserControlHandle* handle, QWidget* parent,
                         const QByteArray& options) const;
 
 private:
-    QLibrary library;
-    CreateControl createControl = nullptr;
-    QString error;
+    QLibrary library_;
+    CreateControl createControl_ = nullptr;
+    QString error_;
 };
 
 }  // namespace refhost

@@ -60,19 +60,19 @@ Document documentFrom(const QSqlQuery& query)
 }  // namespace
 
 DocumentStore::DocumentStore(const QString& fileName)
-    : file(fileName),
-      connection(QStringLiteral("documents-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : file_(fileName),
+      connection_(QStringLiteral("documents-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
         throw StoreError(("cannot create the folder of " + fileName).toStdString());
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(fileName);
     if (!db.open())
         throw StoreError(("cannot open " + fileName + ": " + db.lastError().text()).toStdString());
 
     QSqlQuery existing = prepared(
-        connection,
+        connection_,
         QStringLiteral(
             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'document'"));
     run(existing);
@@ -81,7 +81,7 @@ DocumentStore::DocumentStore(const QString& fileName)
 
     db.transaction();
     QSqlQuery createTable =
-        prepared(connection,
+        prepared(connection_,
                  QStringLiteral(
                      "CREATE TABLE document (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT "
                      "NULL, body TEXT NOT NULL, updated TEXT NOT NULL)"));
@@ -95,19 +95,19 @@ DocumentStore::DocumentStore(const QString& fileName)
 DocumentStore::~DocumentStore()
 {
     {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
         db.close();
     }
-    QSqlDatabase::removeDatabase(connection);
+    QSqlDatabase::removeDatabase(connection_);
 }
 
 QList<Document> DocumentStore::list(const QString& search) const
 {
     QSqlQuery query =
-        prepared(connection, QStringLiteral("SELECT id, title, body, updated FROM document WHERE "
-                                            "? = '' OR instr(lower(title), lower(?)) > 0 OR "
-                                            "instr(lower(body), lower(?)) > 0 "
-                                            "ORDER BY updated DESC, id DESC"));
+        prepared(connection_, QStringLiteral("SELECT id, title, body, updated FROM document WHERE "
+                                             "? = '' OR instr(lower(title), lower(?)) > 0 OR "
+                                             "instr(lower(body), lower(?)) > 0 "
+                                             "ORDER BY updated DESC, id DESC"));
     const QString text = search.isNull() ? QString(QLatin1String("")) : search;
     for (int i = 0; i < 3; ++i)
         query.addBindValue(text);
@@ -121,7 +121,7 @@ QList<Document> DocumentStore::list(const QString& search) const
 std::optional<Document> DocumentStore::get(qint64 id) const
 {
     QSqlQuery query = prepared(
-        connection, QStringLiteral("SELECT id, title, body, updated FROM document WHERE id = ?"));
+        connection_, QStringLiteral("SELECT id, title, body, updated FROM document WHERE id = ?"));
     query.addBindValue(id);
     run(query);
     if (!query.next())
@@ -131,8 +131,9 @@ std::optional<Document> DocumentStore::get(qint64 id) const
 
 Document DocumentStore::create(const QString& title, const QString& body)
 {
-    QSqlQuery query = prepared(
-        connection, QStringLiteral("INSERT INTO document (title, body, updated) VALUES (?, ?, ?)"));
+    QSqlQuery query =
+        prepared(connection_,
+                 QStringLiteral("INSERT INTO document (title, body, updated) VALUES (?, ?, ?)"));
     query.addBindValue(title);
     query.addBindValue(body.isNull() ? QString(QLatin1String("")) : body);
     query.addBindValue(nowText());
@@ -143,7 +144,7 @@ Document DocumentStore::create(const QString& title, const QString& body)
 std::optional<Document> DocumentStore::update(qint64 id, const QString& title, const QString& body)
 {
     QSqlQuery query = prepared(
-        connection,
+        connection_,
         QStringLiteral("UPDATE document SET title = ?, body = ?, updated = ? WHERE id = ?"));
     query.addBindValue(title);
     query.addBindValue(body.isNull() ? QString(QLatin1String("")) : body);

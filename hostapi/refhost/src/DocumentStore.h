@@ -34,7 +34,7 @@ public:
     DocumentStore(const DocumentStore&) = delete;
     DocumentStore& operator=(const DocumentStore&) = delete;
 
-    QString fileName() const { return file; }
+    QString fileName() const { return file_; }
 
     // Newest first; with a search text only documents whose title or body holds it.
     QList<Document> list(const QString& search = QString()) const;
@@ -45,8 +45,8 @@ public:
     std::optional<Document> update(qint64 id, const QString& title, const QString& body);
 
 private:
-    QString file;
-    QString connection;
+    QString file_;
+    QString connection_;
 };
 
 }  // namespace refhost

@@ -28,63 +28,63 @@ void printError(const QString& text)
 
 }  // namespace
 
-HostSession::HostSession(HostSettings hostSettings) : settings(std::move(hostSettings)) {}
+HostSession::HostSession(HostSettings hostSettings) : settings_(std::move(hostSettings)) {}
 
 HostSession::~HostSession()
 {
     // The control goes first: its view is a child of the window's form.
-    delete control;
-    window.reset();
+    delete control_;
+    window_.reset();
     kadro::Property::clearHandlers();
 }
 
 bool HostSession::start()
 {
-    for (const auto& option : settings.options)
+    for (const auto& option : settings_.options)
         kadro::Option::set(option.first.toUtf8().constData(), option.second.toUtf8().constData());
 
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
     try {
-        store = std::make_unique<DocumentStore>(dataFolder + QStringLiteral("/documents.sqlite"));
+        store_ = std::make_unique<DocumentStore>(dataFolder + QStringLiteral("/documents.sqlite"));
     } catch (const StoreError& error) {
         printError(QString::fromUtf8(error.what()));
         return false;
     }
-    registerObjectModel(*store);
+    registerObjectModel(*store_);
 
-    if (!plugin.load(QCoreApplication::applicationDirPath())) {
-        printError(plugin.errorString());
+    if (!plugin_.load(QCoreApplication::applicationDirPath())) {
+        printError(plugin_.errorString());
         return false;
     }
 
-    boundProperty = kadro::Property::bound("Tavesk.Archive(1).Documents");
-    boundProperty.setInstance(1);
-    handle.setProperty(&boundProperty);
-    handle.setMessageReceiver([this](const std::string& text) { onControlMessage(text); });
+    boundProperty_ = kadro::Property::bound("Tavesk.Archive(1).Documents");
+    boundProperty_.setInstance(1);
+    handle_.setProperty(&boundProperty_);
+    handle_.setMessageReceiver([this](const std::string& text) { onControlMessage(text); });
 
-    window = std::make_unique<HostWindow>();
-    control = plugin.create(&handle, window->documentsForm(), settings.page.toUtf8());
-    if (!control) {
+    window_ = std::make_unique<HostWindow>();
+    control_ = plugin_.create(&handle_, window_->documentsForm(), settings_.page.toUtf8());
+    if (!control_) {
         printError(QStringLiteral("the plug-in created no control"));
         return false;
     }
-    window->embed(control->widget());
-    for (const QString& message : settings.messages)
-        control->message(message.toUtf8().constData());
+    window_->embed(control_->widget());
+    for (const QString& message : settings_.messages)
+        control_->message(message.toUtf8().constData());
 
-    connect(window.get(), &HostWindow::refreshRequested, this, [this] { control->fillData(); });
-    connect(window.get(), &HostWindow::newDocumentRequested, this,
-            [this] { control->message("new"); });
-    connect(window.get(), &HostWindow::greetingRequested, this,
-            [this] { control->message("greeting:Hello from the host"); });
+    connect(window_.get(), &HostWindow::refreshRequested, this, [this] { control_->fillData(); });
+    connect(window_.get(), &HostWindow::newDocumentRequested, this,
+            [this] { control_->message("new"); });
+    connect(window_.get(), &HostWindow::greetingRequested, this,
+            [this] { control_->message("greeting:Hello from the host"); });
 
-    window->show();
-    window->activateWindow();
-    window->raise();
-    control->fillData();
+    window_->show();
+    window_->activateWindow();
+    window_->raise();
+    control_->fillData();
 
-    if (settings.exitAfterMs > 0) {
-        QTimer::singleShot(settings.exitAfterMs, this, [] {
+    if (settings_.exitAfterMs > 0) {
+        QTimer::singleShot(settings_.exitAfterMs, this, [] {
             printError(QStringLiteral("still running at the end of --exit-after, giving up"));
             QCoreApplication::exit(timedOutStatus);
         });
@@ -101,11 +101,11 @@ void HostSession::onControlMessage(const std::string& text)
     // back as a host message once the request has returned.
     if (message.startsWith(QLatin1String("state:"))) {
         QTimer::singleShot(0, this, [this] {
-            control->message(("state:" + window->stateText()).toUtf8().constData());
+            control_->message(("state:" + window_->stateText()).toUtf8().constData());
         });
-    } else if (message.startsWith(QLatin1String("ready:")) && !settings.screenshot.isEmpty() &&
-               !screenshotTaken) {
-        screenshotTaken = true;
+    } else if (message.startsWith(QLatin1String("ready:")) && !settings_.screenshot.isEmpty() &&
+               !screenshotTaken_) {
+        screenshotTaken_ = true;
         // Give the page a moment to paint what it has just rendered.
         QTimer::singleShot(800, this, [this] { saveScreenshot(); });
     }
@@ -113,8 +113,8 @@ void HostSession::onControlMessage(const std::string& text)
 
 void HostSession::saveScreenshot()
 {
-    const QString path = QDir::current().absoluteFilePath(settings.screenshot);
-    if (window->grab().save(path, "PNG"))
+    const QString path = QDir::current().absoluteFilePath(settings_.screenshot);
+    if (window_->grab().save(path, "PNG"))
         printLine(QStringLiteral("screenshot: ") + path);
     else
         printError(QStringLiteral("cannot save the screenshot to ") + path);

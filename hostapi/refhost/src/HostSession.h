@@ -28,14 +28,14 @@ private:
     void onControlMessage(const std::string& text);
     void saveScreenshot();
 
-    HostSettings settings;
-    std::unique_ptr<DocumentStore> store;
-    ControlPlugin plugin;
-    kadro::Property boundProperty;
-    UserControlHandle handle;
-    std::unique_ptr<HostWindow> window;
-    UserControl* control = nullptr;
-    bool screenshotTaken = false;
+    HostSettings settings_;
+    std::unique_ptr<DocumentStore> store_;
+    ControlPlugin plugin_;
+    kadro::Property boundProperty_;
+    UserControlHandle handle_;
+    std::unique_ptr<HostWindow> window_;
+    UserControl* control_ = nullptr;
+    bool screenshotTaken_ = false;
 };
 
 }  // namespace refhost

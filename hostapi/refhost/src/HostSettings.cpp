@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include "HostCommandLine.h"
 #include "IniFile.h"
 
 namespace refhost {
-namespace {
 
 bool parseMilliseconds(const QString& text, int& result)
 {
@@ -17,17 +17,6 @@ bool parseMilliseconds(const QString& text, int& result)
     result = value;
     return true;
 }
-
-QString addOption(const QString& assignment, HostSettings& settings)
-{
-    const int equals = assignment.indexOf(QLatin1Char('='));
-    if (equals <= 0)
-        return QStringLiteral("option \"%1\" is not NAME=VALUE").arg(assignment);
-    settings.options.append({assignment.left(equals), assignment.mid(equals + 1)});
-    return QString();
-}
-
-}  // namespace
 
 QString applySettingsText(const QString& text, HostSettings& settings)
 {
@@ -59,48 +48,16 @@ QString applySettingsText(const QString& text, HostSettings& settings)
     return QString();
 }
 
-QString applyArguments(const QStringList& arguments, HostSettings& settings, QString& settingsFile)
+QString loadSettings(const HostCommandLine& commandLine, const QString& folder,
+                     HostSettings& settings)
 {
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (!argument.startsWith(QLatin1String("--"))) {
-            if (!settingsFile.isEmpty())
-                return QStringLiteral("more than one settings file: \"%1\"").arg(argument);
-            settingsFile = argument;
-            continue;
-        }
-        if (i + 1 >= arguments.size())
-            return QStringLiteral("%1 needs a value").arg(argument);
-        const QString value = arguments.at(++i);
-        if (argument == QLatin1String("--page")) {
-            settings.page = value;
-        } else if (argument == QLatin1String("--option")) {
-            const QString error = addOption(value, settings);
-            if (!error.isEmpty())
-                return error;
-        } else if (argument == QLatin1String("--message")) {
-            settings.messages.append(value);
-        } else if (argument == QLatin1String("--screenshot")) {
-            settings.screenshot = value;
-        } else if (argument == QLatin1String("--exit-after")) {
-            if (!parseMilliseconds(value, settings.exitAfterMs))
-                return QStringLiteral("--exit-after \"%1\" is not a number of milliseconds")
-                    .arg(value);
-        } else {
-            return QStringLiteral("unknown option %1").arg(argument);
-        }
-    }
-    return QString();
-}
-
-QString loadSettings(const QStringList& arguments, const QString& folder, HostSettings& settings)
-{
+    // A bad option is reported before the settings file is read.
     HostSettings scratch;
-    QString settingsFile;
-    const QString error = applyArguments(arguments, scratch, settingsFile);
+    const QString error = commandLine.applyTo(scratch);
     if (!error.isEmpty())
         return error;
 
+    const QString settingsFile = commandLine.settingsFile();
     if (!settingsFile.isEmpty()) {
         QFile file(QDir(folder).filePath(settingsFile));
         if (file.exists()) {
@@ -112,8 +69,14 @@ QString loadSettings(const QStringList& arguments, const QString& folder, HostSe
                 return QStringLiteral("%1: %2").arg(settingsFile, fileError);
         }
     }
-    settingsFile.clear();
-    return applyArguments(arguments, settings, settingsFile);
+    return commandLine.applyTo(settings);
+}
+
+QString loadSettings(const QStringList& arguments, const QString& folder, HostSettings& settings)
+{
+    HostCommandLine commandLine;
+    const QString error = commandLine.parse(QStringList{QStringLiteral("tavesk")} + arguments);
+    return error.isEmpty() ? loadSettings(commandLine, folder, settings) : error;
 }
 
 QString usageText()

@@ -26,15 +26,17 @@ struct HostSettings
 // [options] NAME=VALUE. Returns an error text for a bad line or value, else empty.
 QString applySettingsText(const QString& text, HostSettings& settings);
 
-// The command line without the program name: one optional positional argument (the settings
-// file's name), --page NAME, --option NAME=VALUE, --message TEXT, --exit-after MS,
-// --screenshot FILE. Returns an error text, else empty; the positional argument goes to
-// settingsFile.
-QString applyArguments(const QStringList& arguments, HostSettings& settings, QString& settingsFile);
+class HostCommandLine;
 
 // The settings file named on the command line (looked up in folder; a missing file means
-// defaults), then the command line over it. Returns an error text, else empty.
+// defaults), then the command line's options over it. Returns an error text, else empty.
+QString loadSettings(const HostCommandLine& commandLine, const QString& folder,
+                     HostSettings& settings);
+// The same for the arguments after the program's name.
 QString loadSettings(const QStringList& arguments, const QString& folder, HostSettings& settings);
+
+// A count of milliseconds, 0 or more, into result; false, leaving result, for anything else.
+bool parseMilliseconds(const QString& text, int& result);
 
 // The text shown with an error in the command line.
 QString usageText();

@@ -30,19 +30,19 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent)
     barRow->addStretch(1);
     layout->addLayout(barRow);
 
-    tabs = new QTabWidget(central);
-    form = new QWidget(tabs);
-    form->setObjectName(QStringLiteral("documents_form"));
-    auto* formLayout = new QVBoxLayout(form);
+    tabs_ = new QTabWidget(central);
+    form_ = new QWidget(tabs_);
+    form_->setObjectName(QStringLiteral("documents_form"));
+    auto* formLayout = new QVBoxLayout(form_);
     formLayout->setContentsMargins(0, 0, 0, 0);
-    tabs->addTab(form, tr("Documents"));
+    tabs_->addTab(form_, tr("Documents"));
     auto* about = new QLabel(tr("Tavesk reference host: it loads the web control the way the host "
                                 "application does."),
-                             tabs);
+                             tabs_);
     about->setWordWrap(true);
-    tabs->addTab(about, tr("About"));
-    layout->addWidget(tabs, 1);
-    connect(this, &HostWindow::aboutRequested, tabs, [this] { tabs->setCurrentIndex(1); });
+    tabs_->addTab(about, tr("About"));
+    layout->addWidget(tabs_, 1);
+    connect(this, &HostWindow::aboutRequested, tabs_, [this] { tabs_->setCurrentIndex(1); });
 
     setCentralWidget(central);
     resize(1100, 760);
@@ -78,7 +78,7 @@ QWidget* HostWindow::makeBar(const QString& name, const QList<QPair<QString, con
 
 void HostWindow::embed(QWidget* controlWidget)
 {
-    form->layout()->addWidget(controlWidget);
+    form_->layout()->addWidget(controlWidget);
 }
 
 QString HostWindow::stateText() const

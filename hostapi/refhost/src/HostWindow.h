@@ -19,7 +19,7 @@ public:
     static QStringList buttonBarNames();
 
     // The form that holds the control; its layout takes the control's widget.
-    QWidget* documentsForm() const { return form; }
+    QWidget* documentsForm() const { return form_; }
     void embed(QWidget* controlWidget);
 
     // {"fullscreen": bool, "bars": {name: shown}}, as JSON text.
@@ -34,8 +34,8 @@ signals:
 private:
     QWidget* makeBar(const QString& name, const QList<QPair<QString, const char*>>& buttons);
 
-    QTabWidget* tabs = nullptr;
-    QWidget* form = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QWidget* form_ = nullptr;
 };
 
 }  // namespace refhost

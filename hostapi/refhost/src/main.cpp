@@ -4,6 +4,7 @@
 #include <QDir>
 #include <cstdio>
 
+#include "HostCommandLine.h"
 #include "HostSession.h"
 #include "HostSettings.h"
 
@@ -12,11 +13,21 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavesk"));
     QApplication::setApplicationName(QStringLiteral("tavesk"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVESK_VERSION));
 
+    refhost::HostCommandLine commandLine;
     refhost::HostSettings settings;
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    const QString error = refhost::loadSettings(arguments, QDir::currentPath(), settings);
+    QString error = commandLine.parse(QApplication::arguments());
+    if (error.isEmpty() && commandLine.helpAsked()) {
+        std::fputs(commandLine.helpText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (error.isEmpty() && commandLine.versionAsked()) {
+        std::printf("tavesk %s\n", TAVESK_VERSION);
+        return 0;
+    }
+    if (error.isEmpty())
+        error = refhost::loadSettings(commandLine, QDir::currentPath(), settings);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "tavesk: %s\n%s\n", error.toUtf8().constData(),
                      refhost::usageText().toUtf8().constData());

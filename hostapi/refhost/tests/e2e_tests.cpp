@@ -215,6 +215,21 @@ TEST_F(ProductTest, HostCommandLine)
     ASSERT_TRUE(refused.finished);
     EXPECT_EQ(refused.status, 2);
     EXPECT_TRUE(refused.errors.contains(QStringLiteral("unknown option --colour")));
+
+    // Help and version end at once, without a window, on standard output.
+    const Outcome help = run(host, {QStringLiteral("--help")}, environment(), folder);
+    ASSERT_TRUE(help.finished);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.lines.join('\n').contains(QStringLiteral("--exit-after <MS>")))
+        << help.lines.join('\n').toStdString();
+    const Outcome version = run(host, {QStringLiteral("--version")}, environment(), folder);
+    ASSERT_TRUE(version.finished);
+    EXPECT_EQ(version.status, 0);
+    ASSERT_EQ(version.lines.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^tavesk \\d+\\.\\d+\\.\\d+$"))
+                    .match(version.lines.first())
+                    .hasMatch())
+        << version.lines.first().toStdString();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "HostCommandLine.h"
 #include "HostSettings.h"
 #include "IniFile.h"
 #include "OutputLine.h"
@@ -89,11 +91,14 @@ TEST(HostSettingsTest, BadInputIsRefusedWithAReason)
         const char* errorPart;
     } cases[] = {
         {{"--page"}, "", "--page needs a value"},
+        {{"--message", "a", "--screenshot"}, "", "--screenshot needs a value"},
+        {{"--exit-after=soon"}, "", "--exit-after \"soon\" is not a number of milliseconds"},
         {{"--option", "novalue"}, "", "NAME=VALUE"},
         {{"--option", "=x"}, "", "NAME=VALUE"},
         {{"--exit-after", "soon"}, "", "milliseconds"},
         {{"--exit-after", "-5"}, "", "milliseconds"},
         {{"--colour", "red"}, "", "unknown option --colour"},
+        {{"a.ini", "--colour=red"}, "", "unknown option --colour=red"},
         {{"a.ini", "b.ini"}, "", "more than one settings file"},
         {{"startup.ini"}, "[host]\npage\n", "line 2"},
         {{"startup.ini"}, "[host]\nexit_after=later\n", "exit_after"},
@@ -112,6 +117,54 @@ TEST(HostSettingsTest, BadInputIsRefusedWithAReason)
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart)))
             << c.arguments.join(' ').toStdString() << " gave [" << error.toStdString() << "]";
     }
+}
+
+TEST(HostCommandLineTest, HelpAndVersionAreAskedFor)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool help;
+        bool version;
+    } cases[] = {
+        {{"--help"}, true, false},
+        {{"-h"}, true, false},
+        {{"startup.ini", "--page", "x.html", "--help"}, true, false},
+        {{"--version"}, false, true},
+        {{"startup.ini", "--page", "--help"}, false, false},
+    };
+    for (const auto& c : cases) {
+        refhost::HostCommandLine commandLine;
+        EXPECT_EQ(commandLine.parse(QStringList{"tavesk"} + c.arguments), QString());
+        EXPECT_EQ(commandLine.helpAsked(), c.help) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(commandLine.versionAsked(), c.version) << c.arguments.join(' ').toStdString();
+    }
+    // The help text names the program, which it takes from the application.
+    int argc = 1;
+    char name[] = "tavesk";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    refhost::HostCommandLine commandLine;
+    const QString help = commandLine.helpText();
+    for (const char* part :
+         {"--page <NAME>", "--option <NAME=VALUE>", "--message <TEXT>", "--exit-after <MS>",
+          "--screenshot <FILE.png>", "--version", "[SETTINGS.ini]"})
+        EXPECT_TRUE(help.contains(QLatin1String(part)))
+            << part << " missing from " << help.toStdString();
+}
+
+TEST(HostCommandLineTest, ValuesMayFollowAnEqualsSign)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    HostSettings settings;
+    ASSERT_EQ(
+        refhost::loadSettings({"--page=a=b.html", "--option=ISO_Language=de", "-message", "hi"},
+                              folder.path(), settings),
+        QString());
+    EXPECT_EQ(settings.page, QStringLiteral("a=b.html"));
+    EXPECT_EQ(settings.options, (QList<QPair<QString, QString>>{{"ISO_Language", "de"}}));
+    EXPECT_EQ(settings.messages, QStringList{"hi"});
 }
 
 TEST(ParameterTextTest, ReadsWhatTheControlWrites)
