@@ -1,6 +1,7 @@
 // Creating and parsing documents, and the document as the factory of every other node.
 #include "check.h"
 #include "libxmlNodeHandle.h"
+#include "names.h"
 #include "text.h"
 #include "treeEdit.h"
 #include "treeWalk.h"
@@ -124,6 +125,9 @@ NodeClass<1, Element> Document::documentElement() const
 
 NodeClass<1, Element> Document::createElement(const std::string& name) const
 {
+    if (!isQualifiedName(name)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocNode(asDoc(node_), nullptr, chars(name), nullptr));
 }
 
@@ -140,6 +144,9 @@ NodeClass<3, Text> Document::createTextNode(const std::string& data) const
 
 NodeClass<8, Comment> Document::createComment(const std::string& data) const
 {
+    if (!isCommentData(data)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocComment(asDoc(node_), chars(data)));
 }
 
@@ -152,11 +159,17 @@ NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data)
 NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
     const std::string& target, const std::string& data) const
 {
+    if (!isTargetName(target) || !isInstructionData(data)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
 }
 
 NodeClass<2, Attribute> Document::createAttribute(const std::string& name) const
 {
+    if (!isQualifiedName(name)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocProp(asDoc(node_), chars(name), nullptr));
 }
 

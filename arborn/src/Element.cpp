@@ -1,5 +1,6 @@
 // Element names and attribute access by name.
 #include "libxmlNodeHandle.h"
+#include "names.h"
 #include "text.h"
 #include "treeEdit.h"
 
@@ -33,7 +34,7 @@ std::string Element::getAttribute(const std::string& name) const
 
 void Element::setAttribute(const std::string& name, const std::string& value)
 {
-    if (node_ == nullptr) {
+    if (node_ == nullptr || !isQualifiedName(name)) {
         return;
     }
     if (xmlHasProp(node_, chars(name)) == nullptr) {

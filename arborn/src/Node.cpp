@@ -1,5 +1,6 @@
 // What every node tells about itself and how it leads to its neighbours.
 #include "libxmlNodeHandle.h"
+#include "names.h"
 #include "text.h"
 #include "treeEdit.h"
 
@@ -106,6 +107,10 @@ void Node::prefix(const std::string& prefix)
     if (node_ == nullptr || !hasNamespaceFields(node_)) {
         return;
     }
+    if (prefix.empty() ? node_->type == XML_ATTRIBUTE_NODE : !isPrefixName(prefix)) {
+        // An attribute without a prefix is in no namespace, whatever the default one is.
+        return;
+    }
     xmlNs* ns = xmlSearchNs(node_->doc, node_, prefix.empty() ? nullptr : chars(prefix));
     if (ns != nullptr) {
         xmlSetNs(node_, ns);
@@ -140,10 +145,18 @@ void Node::textContent(const std::string& text)
             clearChildren(node_);
             xmlNodeSetContent(node_, chars(text));
             break;
+        case XML_PI_NODE:
+            if (isInstructionData(text)) {
+                xmlNodeSetContent(node_, chars(text));
+            }
+            break;
+        case XML_COMMENT_NODE:
+            if (isCommentData(text)) {
+                xmlNodeSetContent(node_, chars(text));
+            }
+            break;
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
             xmlNodeSetContent(node_, chars(text));
             break;
         default:
