@@ -1,7 +1,9 @@
 // Creating and parsing documents, and the document as the factory of every other node.
 #include "check.h"
+#include "errorCapture.h"
 #include "libxmlNodeHandle.h"
 #include "names.h"
+#include "parserUses.h"
 #include "text.h"
 #include "treeEdit.h"
 #include "treeWalk.h"
@@ -17,19 +19,33 @@ namespace arborn {
 
 Document Document::create()
 {
-    Parser::aquire();
+    documentTakesParser();
     return Document(wrap(xmlNewDoc(chars("1.0"))));
 }
 
 Document Document::parse(const std::string& xml, const std::string& url)
 {
-    Parser::aquire();
+    ParseError ignored;
+    return parse(xml, ignored, url);
+}
+
+Document Document::parse(const std::string& xml, ParseError& error, const std::string& url)
+{
+    documentTakesParser();
     ARBORN_ASSERT(xml.size() <= INT_MAX);
-    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()),
-                                url.empty() ? nullptr : url.c_str(), "UTF-8", 0);
+    xmlDoc* doc = nullptr;
+    {
+        ErrorCapture capture;
+        doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()),
+                            url.empty() ? nullptr : url.c_str(), "UTF-8", 0);
+        error = capture.first();
+    }
     if (doc == nullptr) {
         // Nothing will ever free this parse, so its use is given back now.
-        Parser::release();
+        documentGivesParserBack();
+        if (error.message.empty()) {
+            error.message = "no document";
+        }
         return Document();
     }
     return Document(wrap(doc));
@@ -37,9 +53,15 @@ Document Document::parse(const std::string& xml, const std::string& url)
 
 Document Document::parse(std::istream& input, const std::string& url)
 {
+    ParseError ignored;
+    return parse(input, ignored, url);
+}
+
+Document Document::parse(std::istream& input, ParseError& error, const std::string& url)
+{
     std::stringbuf buffer;
     input >> &buffer;
-    return parse(buffer.str(), url);
+    return parse(buffer.str(), error, url);
 }
 
 namespace implementation {
@@ -49,11 +71,6 @@ namespace {
 xmlDoc* asDoc(xmlNode* node)
 {
     return reinterpret_cast<xmlDoc*>(node);
-}
-
-bool isDocument(const xmlNode* node)
-{
-    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
 }
 
 // libxml2's adoption leaves some names (an entity reference's, for one) in the old document's
@@ -182,7 +199,7 @@ arborn::Node Document::importNode(arborn::Node node, bool deep) const
     xmlNode* copy = xmlDocCopyNode(source, asDoc(node_), deep ? 1 : 2);
     if (copy != nullptr && isDocument(copy)) {
         // A copied document is a document like any other: freeing it gives its parser use back.
-        Parser::aquire();
+        documentTakesParser();
     }
     return wrap(copy);
 }

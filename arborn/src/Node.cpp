@@ -1,6 +1,7 @@
 // What every node tells about itself and how it leads to its neighbours.
 #include "libxmlNodeHandle.h"
 #include "names.h"
+#include "parserUses.h"
 #include "text.h"
 #include "treeEdit.h"
 
@@ -218,10 +219,9 @@ arborn::Node Node::cloneNode(bool deep) const
         return arborn::Node();
     }
     xmlNode* copy = xmlCopyNode(node_, deep ? 1 : 2);
-    if (copy != nullptr &&
-        (copy->type == XML_DOCUMENT_NODE || copy->type == XML_HTML_DOCUMENT_NODE)) {
+    if (copy != nullptr && isDocument(copy)) {
         // A copied document is a document like any other: freeing it gives its parser use back.
-        Parser::aquire();
+        documentTakesParser();
     }
     return wrap(copy);
 }

@@ -1,6 +1,7 @@
 #include "libxmlNodeHandle.h"
 
 #include "check.h"
+#include "parserUses.h"
 #include "treeWalk.h"
 
 #include <libxml/parser.h>
@@ -11,7 +12,6 @@
 
 namespace {
 
-std::int32_t parserUses = 0;
 // Handles allocated, and those of them still attached to a node.
 std::int64_t allocatedHandles = 0;
 std::int64_t attachedHandles = 0;
@@ -36,29 +36,7 @@ FreeSlot* freeSlots = nullptr;
 std::size_t freeSlotCount = 0;
 constexpr std::size_t maxFreeSlots = 1 << 16;
 
-bool isDocument(const xmlNode* node)
-{
-    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
-}
-
 }  // namespace
-
-void Parser::aquire()
-{
-    ++parserUses;
-}
-
-void Parser::release()
-{
-    if (--parserUses == 0) {
-        xmlCleanupParser();
-    }
-}
-
-std::int32_t Parser::uses()
-{
-    return parserUses;
-}
 
 namespace arborn {
 
@@ -230,7 +208,7 @@ void freeTree(xmlNode* node)
     }
     if (isDocument(node)) {
         xmlFreeDoc(reinterpret_cast<xmlDoc*>(node));
-        Parser::release();
+        documentGivesParserBack();
     } else if (node->type == XML_ATTRIBUTE_NODE) {
         xmlFreeProp(reinterpret_cast<xmlAttr*>(node));
     } else {

@@ -55,6 +55,11 @@ private:
     xmlDoc* heldDoc_ = nullptr;
 };
 
+inline bool isDocument(const xmlNode* node)
+{
+    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
 // A Node for the libxml2 node (empty for null).
 Node wrap(xmlNode* node);
 inline Node wrap(xmlAttr* attr)

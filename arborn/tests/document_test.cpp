@@ -2,6 +2,10 @@
 #include <arborn/arborn.h>
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <sstream>
 #include <string>
@@ -47,6 +51,91 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"<!--c--><?pi x?><first/>", true, "first"},
                       ParseCase{"<?xml version=\"1.0\"?>\n<r><s/></r>", true, "r"},
                       ParseCase{"just text", false, ""}));
+
+struct ErrorCase
+{
+    const char* xml;
+    const char* message;
+    int line;
+    int column;
+};
+
+TEST(Parse, TellsTheFirstErrorWithItsPlace)
+{
+    const ErrorCase cases[] = {
+        {"", "no document", 0, 0},
+        {"<a>", "Premature end of data in tag a line 1", 1, 4},
+        {"<a></b>", "Opening and ending tag mismatch: a line 1 and b", 1, 8},
+        {"<a>\n<b x=1/></a>", "AttValue: \" or ' expected", 2, 6},
+        {"just text", "Start tag expected, '<' not found", 1, 1},
+        {"<a/><b/>", "Extra content at the end of the document", 1, 5},
+        {"<r>\n  &e;</r>", "Entity 'e' not defined", 2, 6},
+        {"<a b='1' b='2'/>", "Attribute b redefined", 1, 15},
+        {"<a>\n\n  <b>\xFF</b></a>", "Input is not proper UTF-8", 3, 6},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.xml);
+        arborn::ParseError error{"stale", 9, 9};
+        EXPECT_FALSE(Document::parse(c.xml, error));
+        EXPECT_EQ(error.message.rfind(c.message, 0), 0u) << error.message;
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+
+        std::istringstream input(c.xml);
+        arborn::ParseError fromStream;
+        EXPECT_FALSE(Document::parse(input, fromStream));
+        EXPECT_EQ(fromStream.message, error.message);
+    }
+}
+
+TEST(Parse, NoErrorForAGoodTextAndTheFirstOneForATolerableOne)
+{
+    arborn::ParseError error{"stale", 9, 9};
+    EXPECT_TRUE(Document::parse("<a/>", error));
+    EXPECT_EQ(error.message, "");
+    EXPECT_EQ(error.line, 0);
+
+    EXPECT_TRUE(Document::parse("<p:x/>", error)) << "libxml2 reads past an undeclared prefix";
+    EXPECT_EQ(error.message, "Namespace prefix p on x is not defined");
+}
+
+// Guards libxml2's default reporting, which writes every parse error to the process's stderr.
+TEST(Parse, NothingReachesStderr)
+{
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(fileno(sink), 2);
+    {
+        arborn::ParseError error;
+        Document::parse("<a></b>");
+        Document::parse("<a>\xFF</a>", error);
+        Document::parse("<p:x/>");
+        Document doc = Document::parse("<r/>");
+        doc->documentElement()->parseInNodeContext("<open>");
+        doc->documentElement()->parseInNodeContext("&undeclared;");
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(std::ftell(sink), 0L);
+    std::fclose(sink);
+}
+
+TEST(Parse, CallersOwnErrorChannelsAreKept)
+{
+    static int reports = 0;
+    xmlStructuredErrorFunc count = [](void*, xmlError*) { ++reports; };
+    xmlSetStructuredErrorFunc(nullptr, count);
+    EXPECT_FALSE(Document::parse("<a>"));
+    EXPECT_EQ(reports, 0) << "the parse's errors went to the caller of parse";
+    xmlNode* orphan = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("x"));
+    xmlNodeSetContent(orphan, reinterpret_cast<const xmlChar*>("&unterminated"));
+    xmlFreeNode(orphan);
+    EXPECT_GT(reports, 0) << "libxml2's reports outside arborn still reach the host's channel";
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
 
 TEST(Parse, ReadsUtf8WhateverTheDeclarationSays)
 {

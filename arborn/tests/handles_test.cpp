@@ -181,6 +181,24 @@ TEST(Ownership, ParserUseCountFollowsTheLiveDocuments)
     EXPECT_EQ(Parser::uses(), base);
 }
 
+// Guards a release without its aquire taking away a living document's use, after which the
+// parser's global state would be cleaned up under that document.
+TEST(Ownership, UnbalancedParserReleaseIsHarmless)
+{
+    const auto base = Parser::uses();
+    Document doc = Document::parse("<a/>");
+    Parser::release();
+    Parser::release();
+    EXPECT_EQ(Parser::uses(), base + 1);
+    Parser::aquire();
+    EXPECT_EQ(Parser::uses(), base + 2);
+    Parser::release();
+    EXPECT_EQ(Parser::uses(), base + 1);
+    EXPECT_TRUE(Document::parse(doc->dump()));
+    doc = Document();
+    EXPECT_EQ(Parser::uses(), base);
+}
+
 TEST(Invalidate, EmptiesEveryCopyAndFreesNothingInATree)
 {
     FreeLog log;

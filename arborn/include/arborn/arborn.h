@@ -317,6 +317,15 @@ using ProcessingInstruction = NodeClass<7, implementation::ProcessingInstruction
 using Comment = NodeClass<8, implementation::Comment>;
 using DocumentFragment = NodeClass<11, implementation::DocumentFragment>;
 
+// Why a text did not parse: libxml2's first error, with the line and column it found it at
+// (counted from 1; 0 when libxml2 gave none). An empty message means no error was reported.
+struct ParseError
+{
+    std::string message;
+    int line = 0;
+    int column = 0;
+};
+
 class ARBORN_EXPORT Document : public NodeClass<9, implementation::Document>
 {
 public:
@@ -328,6 +337,13 @@ public:
     // Reads the text as UTF-8 whatever its declaration says; empty when it does not parse.
     static Document parse(const std::string& xml, const std::string& url = std::string());
     static Document parse(std::istream& input, const std::string& url = std::string());
+    // The same, telling why in error: the first error libxml2 reported (also when it read on
+    // past it and gave a document, as it does for an undeclared namespace prefix), or an empty
+    // message. libxml2's reports never reach the process's stderr.
+    static Document parse(const std::string& xml, ParseError& error,
+                          const std::string& url = std::string());
+    static Document parse(std::istream& input, ParseError& error,
+                          const std::string& url = std::string());
 };
 
 // A position in a sequence of siblings; true while it designates a node. Positions compare equal
