@@ -1,5 +1,6 @@
 // Creating and parsing documents, and the document as the factory of every other node.
 #include "check.h"
+#include "entities.h"
 #include "errorCapture.h"
 #include "libxmlNodeHandle.h"
 #include "names.h"
@@ -196,7 +197,14 @@ arborn::Node Document::importNode(arborn::Node node, bool deep) const
     if (source == nullptr) {
         return arborn::Node();
     }
+    if (source->type == XML_ENTITY_REF_NODE && source->doc != asDoc(node_) &&
+        !declaresEntityOf(asDoc(node_), source)) {
+        return arborn::Node();
+    }
     xmlNode* copy = xmlDocCopyNode(source, asDoc(node_), deep ? 1 : 2);
+    if (copy != nullptr && source->doc != asDoc(node_)) {
+        replaceUndeclaredReferences(copy, source->doc);
+    }
     if (copy != nullptr && isDocument(copy)) {
         // A copied document is a document like any other: freeing it gives its parser use back.
         documentTakesParser();
@@ -219,8 +227,13 @@ arborn::Node Document::adoptNode(arborn::Node node)
         // document at all.
         return arborn::Node();
     }
+    if (adopted->type == XML_ENTITY_REF_NODE && adopted->doc != doc &&
+        !declaresEntityOf(doc, adopted)) {
+        return arborn::Node();
+    }
     takeOut(adopted);
     if (adopted->doc != doc) {
+        xmlDoc* source = adopted->doc;
         if (adopted->type == XML_DOCUMENT_FRAG_NODE) {
             adoptFragment(adopted, doc);
         } else if (adopted->doc == nullptr) {
@@ -230,6 +243,7 @@ arborn::Node Document::adoptNode(arborn::Node node)
             // document's dictionary and namespaces out of its keeping.
             adoptInto(adopted, doc);
         }
+        replaceUndeclaredReferences(adopted, source);
     }
     settle(adopted);
     return node;

@@ -1,4 +1,5 @@
 // Element names and attribute access by name.
+#include "entities.h"
 #include "libxmlNodeHandle.h"
 #include "names.h"
 #include "text.h"
@@ -38,12 +39,13 @@ void Element::setAttribute(const std::string& name, const std::string& value)
         return;
     }
     if (xmlHasProp(node_, chars(name)) == nullptr) {
-        xmlNewProp(node_, chars(name), chars(value));
+        contentSet(asNode(xmlNewProp(node_, chars(name), chars(value))), value);
         return;
     }
     if (xmlNode* attribute = attributeNamed(node_, name)) {
         clearChildren(attribute);
         xmlNodeSetContent(attribute, chars(value));
+        contentSet(attribute, value);
     }
 }
 

@@ -1,4 +1,5 @@
 // What every node tells about itself and how it leads to its neighbours.
+#include "entities.h"
 #include "libxmlNodeHandle.h"
 #include "names.h"
 #include "parserUses.h"
@@ -145,6 +146,7 @@ void Node::textContent(const std::string& text)
         case XML_DOCUMENT_FRAG_NODE:
             clearChildren(node_);
             xmlNodeSetContent(node_, chars(text));
+            contentSet(node_, text);
             break;
         case XML_PI_NODE:
             if (isInstructionData(text)) {

@@ -305,7 +305,8 @@ TEST(Adopt, EveryKindLeavesTheOldDictionary)
     const char* const names[] = {"e", "pi", "#text", "#cdata", "#comment"};
     for (const bool deep : {false, true}) {
         Document old = Document::parse(xml);
-        Document target = Document::create();
+        // The target declares the entity too, so that the reference stays one.
+        Document target = Document::parse("<!DOCTYPE t [<!ENTITY e \"t\">]><t/>");
         Node in = old->documentElement()->firstChild();
         // A copy made inside the old document, adopted in turn.
         Node copy = old->importNode(old->documentElement(), true);
@@ -330,6 +331,70 @@ TEST(Adopt, EveryKindLeavesTheOldDictionary)
         EXPECT_EQ(adopted[1]->nodeValue(), "data");
         EXPECT_EQ(adopted[2]->nodeValue(), "ab");
     }
+}
+
+// Guards dumps that do not parse again: a reference whose entity the document does not declare
+// is written as "&e;", which the parser refuses ("Entity 'e' not defined").
+TEST(EntityReferences, OnlyWhereTheirEntityIsDeclared)
+{
+    const char* const source = "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><in>a&e;b</in></r>";
+    const char* const declaring = "<!DOCTYPE t [<!ENTITY e \"other\">]><t/>";
+    struct Case
+    {
+        const char* target;
+        bool adopt;
+        const char* dump;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<t/>", false, "<in>aentb</in>", "aentb"},
+        {"<t/>", true, "<in>aentb</in>", "aentb"},
+        {declaring, false, "<in>a&e;b</in>", "aotherb"},
+        {declaring, true, "<in>a&e;b</in>", "aotherb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.adopt ? " adopt" : " import"));
+        Document from = Document::parse(source);
+        Document target = Document::parse(c.target);
+        Node in = from->documentElement()->firstChild();
+        Node copy = from->importNode(in, true);
+        Node reference = copy->childNodes().item(1);
+        const bool declared = c.dump[5] == '&';
+        EXPECT_EQ(static_cast<bool>(c.adopt ? target->adoptNode(reference)
+                                            : target->importNode(reference, true)),
+                  declared)
+            << "a reference alone goes only where its entity is declared";
+        Node moved = c.adopt ? target->adoptNode(in) : target->importNode(in, true);
+        from = Document();
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->dump(), c.dump);
+        target->documentElement()->appendChild(moved);
+        Document again = Document::parse(target->dump());
+        ASSERT_TRUE(again) << target->dump();
+        EXPECT_EQ(again->dump(), target->dump());
+        EXPECT_EQ(again->documentElement()->lastChild()->textContent(), c.text);
+    }
+}
+
+TEST(EntityReferences, TextsSetWithAnUndeclaredOneKeepItAsText)
+{
+    Document doc = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r><c/></r>");
+    arborn::Element root = doc->documentElement();
+    root->setAttribute("fresh", "x&undeclared;y");
+    root->setAttribute("fresh", "1&undeclared;2&e;");
+    root->setAttribute("other", "&undeclared;");
+    root->firstChild()->textContent("&e;&undeclared;");
+    EXPECT_EQ(root->getAttribute("fresh"), "1&undeclared;2ent");
+    EXPECT_EQ(root->getAttribute("other"), "&undeclared;");
+    EXPECT_EQ(root->firstChild()->textContent(), "ent&undeclared;");
+    EXPECT_EQ(root->firstChild()->dump(), "<c>&e;&amp;undeclared;</c>") << "e stays a reference";
+    Document again = Document::parse(doc->dump());
+    ASSERT_TRUE(again) << doc->dump();
+    EXPECT_EQ(again->dump(), doc->dump());
+
+    Node attribute = doc->createAttribute("a");
+    arborn::Attribute(attribute)->value("&undeclared;");
+    EXPECT_EQ(attribute->nodeValue(), "&undeclared;");
 }
 
 TEST(Adopt, Refusals)
