@@ -361,6 +361,73 @@ TEST(Kinds, ChildrenOnlyWhereTheyCanLive)
     EXPECT_EQ(arborn::Element(root)->getAttribute("at"), "value");
 }
 
+// Guards dumps that do not parse again: a document with text, a second element or an element
+// before its document type is not well-formed.
+TEST(Kinds, DocumentChildrenStayWellFormed)
+{
+    const char* const xml = "<!DOCTYPE r><!--c--><r/><?pi d?>";
+    struct Case
+    {
+        const char* what;
+        const char* operation;
+        Node (*make)(const Document& doc);
+        bool accepted;
+    };
+    auto element = [](const Document& doc) -> Node { return doc->createElement("e"); };
+    auto text = [](const Document& doc) -> Node { return doc->createTextNode("t"); };
+    auto comment = [](const Document& doc) -> Node { return doc->createComment("n"); };
+    auto cdata = [](const Document& doc) -> Node { return doc->createCDATASection("d"); };
+    auto twoElements = [](const Document& doc) -> Node {
+        return doc->documentElement()->parseInNodeContext("<x/><y/>");
+    };
+    auto oneElement = [](const Document& doc) -> Node {
+        return doc->documentElement()->parseInNodeContext("<!--m--><x/>");
+    };
+    const Case cases[] = {
+        {"a second element", "append", element, false},
+        {"a text", "append", text, false},
+        {"a CDATA section", "append", cdata, false},
+        {"a comment", "append", comment, true},
+        {"a comment before the document type", "before doctype", comment, true},
+        {"an element before the document type", "replace comment", element, false},
+        {"an element in place of the root", "replace root", element, true},
+        {"a text in place of the root", "replace root", text, false},
+        {"a fragment with two elements in place of the root", "replace root", twoElements, false},
+        {"a fragment with one element in place of the root", "replace root", oneElement, true},
+        {"a fragment with one element", "append", oneElement, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc = Document::parse(xml);
+        ASSERT_TRUE(doc);
+        const std::string before = doc->dump();
+        Node child = c.make(doc);
+        ASSERT_TRUE(child);
+        const std::string how = c.operation;
+        Node result;
+        if (how == "append") {
+            result = doc->appendChild(child);
+        } else if (how == "before doctype") {
+            result = doc->insertBefore(child, doc->firstChild());
+        } else if (how == "replace comment") {
+            result = doc->replaceChild(child, doc->childNodes().item(1));
+        } else {
+            result = doc->replaceChild(child, doc->documentElement());
+        }
+        EXPECT_EQ(static_cast<bool>(result), c.accepted);
+        if (c.accepted) {
+            Document again = Document::parse(doc->dump());
+            ASSERT_TRUE(again) << doc->dump();
+            EXPECT_EQ(again->dump(), doc->dump());
+        } else {
+            EXPECT_EQ(doc->dump(), before) << "the tree is unchanged";
+        }
+    }
+    Document doc = Document::parse(xml);
+    EXPECT_TRUE(doc->appendChild(doc->documentElement())) << "the root may move to the end";
+    EXPECT_EQ(doc->lastChild(), doc->documentElement());
+}
+
 TEST(Attributes, AppendingOneReplacesItsNamesake)
 {
     FreeLog log;
