@@ -170,6 +170,9 @@ NodeClass<8, Comment> Document::createComment(const std::string& data) const
 
 NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data) const
 {
+    if (hasCarriageReturn(data)) {
+        return arborn::Node();
+    }
     ARBORN_ASSERT(data.size() <= INT_MAX);
     return wrap(xmlNewCDataBlock(asDoc(node_), chars(data), static_cast<int>(data.size())));
 }

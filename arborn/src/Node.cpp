@@ -158,8 +158,12 @@ void Node::textContent(const std::string& text)
                 xmlNodeSetContent(node_, chars(text));
             }
             break;
-        case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
+            if (!hasCarriageReturn(text)) {
+                xmlNodeSetContent(node_, chars(text));
+            }
+            break;
+        case XML_TEXT_NODE:
             xmlNodeSetContent(node_, chars(text));
             break;
         default:

@@ -1,5 +1,6 @@
 #include "names.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlstring.h>
 
@@ -39,12 +40,19 @@ bool isTargetName(const std::string& target)
 
 bool isInstructionData(const std::string& data)
 {
-    return data.find("?>") == std::string::npos;
+    return data.find("?>") == std::string::npos && !hasCarriageReturn(data) &&
+           (data.empty() || !IS_BLANK_CH(data.front()));
 }
 
 bool isCommentData(const std::string& data)
 {
-    return data.find("--") == std::string::npos && (data.empty() || data.back() != '-');
+    return data.find("--") == std::string::npos && (data.empty() || data.back() != '-') &&
+           !hasCarriageReturn(data);
+}
+
+bool hasCarriageReturn(const std::string& data)
+{
+    return data.find('\r') != std::string::npos;
 }
 
 }  // namespace arborn

@@ -15,10 +15,15 @@ bool isPrefixName(const std::string& prefix);
 // A processing instruction's target: an XML Name other than "xml" in any case.
 bool isTargetName(const std::string& target);
 
-// Data that a processing instruction can hold: no "?>", which would end it early.
+// Data that a processing instruction can hold: no "?>", which would end it early, and no white
+// space at its start, which the parser takes for the separator after the target.
 bool isInstructionData(const std::string& data);
 
 // Data that a comment can hold: no "--" and no "-" at its end.
 bool isCommentData(const std::string& data);
+
+// Data of a comment, processing instruction or CDATA section must not hold a carriage return:
+// these cannot escape it, and the parser reads it as a line feed.
+bool hasCarriageReturn(const std::string& data);
 
 }  // namespace arborn

@@ -98,31 +98,47 @@ TEST(Names, InstructionTargetsMustBeNamesOtherThanXml)
     }
 }
 
-// Guards markup injection through the data of comments and processing instructions.
-TEST(Names, DataThatWouldEndItsNodeEarlyIsRefused)
+// Guards markup injection through the data of comments and processing instructions, and data
+// that the parser would read back changed.
+TEST(Names, DataThatWouldNotReadBackIsRefused)
 {
     struct Case
     {
         const char* data;
         bool comment;
         bool instruction;
+        bool cdata;
     };
     const Case cases[] = {
-        {"", true, true},       {"plain text", true, true},           {"a - b > c ? d", true, true},
-        {"-a", true, true},     {"x--><injected/><!--", false, true}, {"a--b", false, true},
-        {"ends-", false, true}, {"x?><injected/><?y", true, false},   {"?>", true, false},
+        {"", true, true, true},
+        {"plain text", true, true, true},
+        {"a - b > c ? d ]]> e", true, true, true},
+        {"-a", true, true, true},
+        {"x--><injected/><!--", false, true, true},
+        {"a--b", false, true, true},
+        {"ends-", false, true, true},
+        {"x?><injected/><?y", true, false, true},
+        {"?>", true, false, true},
+        {" leading space", true, false, true},
+        {"\tleading tab", true, false, true},
+        {"carriage\rreturn", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
-        Document doc = Document::parse("<r><!--old--><?pi old?></r>");
+        Document doc = Document::parse("<r><!--old--><![CDATA[old]]><?pi old?></r>");
         arborn::Element root = doc->documentElement();
         EXPECT_EQ(static_cast<bool>(doc->createComment(c.data)), c.comment);
         EXPECT_EQ(static_cast<bool>(doc->createProcessingInstruction("pi", c.data)), c.instruction);
-        root->firstChild()->textContent(c.data);
-        root->lastChild()->textContent(c.data);
-        EXPECT_EQ(root->firstChild()->nodeValue(), c.comment ? c.data : "old");
-        EXPECT_EQ(root->lastChild()->nodeValue(), c.instruction ? c.data : "old");
-        EXPECT_TRUE(Document::parse(doc->dump())) << doc->dump();
+        EXPECT_EQ(static_cast<bool>(doc->createCDATASection(c.data)), c.cdata);
+        const bool kept[] = {c.comment, c.cdata, c.instruction};
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            Node child = root->childNodes().item(i);
+            child->textContent(c.data);
+            EXPECT_EQ(child->nodeValue(), kept[i] ? c.data : "old") << child->nodeName();
+        }
+        Document again = Document::parse(doc->dump());
+        ASSERT_TRUE(again) << doc->dump();
+        EXPECT_EQ(again->dump(), doc->dump());
     }
 }
 
