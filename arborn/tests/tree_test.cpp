@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -426,6 +427,97 @@ TEST(Kinds, DocumentChildrenStayWellFormed)
     Document doc = Document::parse(xml);
     EXPECT_TRUE(doc->appendChild(doc->documentElement())) << "the root may move to the end";
     EXPECT_EQ(doc->lastChild(), doc->documentElement());
+}
+
+// Every attribute below node as (qualified name, namespace URI), depth first.
+void collectAttributes(const Node& node, std::vector<std::pair<std::string, std::string>>& out)
+{
+    for (const Node& attribute : node->attributes()) {
+        out.emplace_back(attribute->nodeName(), attribute->namespaceURI());
+    }
+    for (const Node& child : node->childNodes()) {
+        collectAttributes(child, out);
+    }
+}
+
+// Guards namespace bookkeeping when nodes move or leave their tree: each case names the fault it
+// would show (an attribute that loses or changes its namespace once the dump is read again).
+TEST(NamespaceMoves, EveryAttributeKeepsItsNamespaceThroughDumpAndParse)
+{
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* fault;
+        const char* xml;
+        // Makes the move and gives the node whose dump is read again.
+        Node (*move)(const Document& doc);
+        Attributes expected;
+    };
+    const Case cases[] = {
+        {"a default declaration taken for a prefixed namespace when a node leaves its tree",
+         "<r xmlns:p=\"urn:u\"><e xmlns=\"urn:u\" p:x=\"1\"/></r>",
+         [](const Document& doc) {
+             Node root = doc->documentElement();
+             return root->removeChild(root->firstChild());
+         },
+         {{"p:x", "urn:u"}}},
+        {"a declaration of a former grandparent lost when a node leaves its tree",
+         "<r xmlns:p=\"urn:u\"><s><e p:x=\"1\"/></s></r>",
+         [](const Document& doc) {
+             Node root = doc->documentElement();
+             return root->removeChild(root->firstChild());
+         },
+         {{"p:x", "urn:u"}}},
+        {"numbered prefixes not starting at p1",
+         "<r xmlns:p=\"urn:a\" p:a=\"1\"><e xmlns:p=\"urn:b\"/></r>",
+         [](const Document& doc) -> Node {
+             Node root = doc->documentElement();
+             root->firstChild()->appendChild(root->attributes().item(0));
+             return doc;
+         },
+         {{"p1:a", "urn:a"}}},
+        {"an attribute moved onto an element whose default namespace has its URI",
+         "<r xmlns:p=\"urn:u\" p:a=\"1\"><e xmlns=\"urn:u\"/></r>",
+         [](const Document& doc) -> Node {
+             Node root = doc->documentElement();
+             root->firstChild()->appendChild(root->attributes().item(0));
+             return doc;
+         },
+         {{"p:a", "urn:u"}}},
+        {"an element moved below a rebinding of its attribute's prefix",
+         "<r xmlns:p=\"urn:a\"><e p:x=\"1\"/><f xmlns:p=\"urn:b\" p:y=\"2\"/></r>",
+         [](const Document& doc) -> Node {
+             Node root = doc->documentElement();
+             root->lastChild()->appendChild(root->firstChild());
+             return doc;
+         },
+         {{"p:y", "urn:b"}, {"p:x", "urn:a"}}},
+        {"the document type made movable",
+         "<!DOCTYPE r><r xmlns:p=\"urn:u\" p:a=\"1\"><e/></r>",
+         [](const Document& doc) -> Node {
+             Node type = doc->firstChild();
+             Node root = doc->documentElement();
+             EXPECT_FALSE(doc->removeChild(type));
+             EXPECT_FALSE(root->firstChild()->appendChild(type));
+             EXPECT_FALSE(doc->replaceChild(doc->createComment("c"), type));
+             EXPECT_FALSE(doc->insertBefore(type, root));
+             EXPECT_EQ(doc->firstChild(), type);
+             return doc;
+         },
+         {{"p:a", "urn:u"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Document doc = Document::parse(c.xml);
+        ASSERT_TRUE(doc);
+        Node moved = c.move(doc);
+        ASSERT_TRUE(moved);
+        Document again = Document::parse(moved->dump());
+        ASSERT_TRUE(again) << moved->dump();
+        Attributes attributes;
+        collectAttributes(again->documentElement(), attributes);
+        EXPECT_EQ(attributes, c.expected) << moved->dump();
+    }
 }
 
 TEST(Attributes, AppendingOneReplacesItsNamesake)
