@@ -247,6 +247,7 @@ arborn::Node Document::adoptNode(arborn::Node node)
             adoptInto(adopted, doc);
         }
         replaceUndeclaredReferences(adopted, source);
+        noteHandleIn(doc);
     }
     settle(adopted);
     return node;

@@ -6,35 +6,67 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Handles allocated, and those of them still attached to a node.
-std::int64_t allocatedHandles = 0;
-std::int64_t attachedHandles = 0;
+// Handles made minus handles freed on one thread. Only its own thread changes it, so it costs no
+// lock and no locked instruction; handleCount() adds up every thread's count.
+class ThreadHandleCount;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARBORN_HANDLE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARBORN_HANDLE_POOL 0
-#endif
-#endif
-#ifndef ARBORN_HANDLE_POOL
-#define ARBORN_HANDLE_POOL 1
-#endif
-
-// Freed handles waiting for reuse (not under AddressSanitizer, which should see every free).
-struct FreeSlot
+struct HandleCountRegistry
 {
-    FreeSlot* next;
+    std::mutex mutex;
+    std::vector<const ThreadHandleCount*> threads;
+    // What threads that ended left behind (handles they made that others will free, or freed).
+    std::int64_t ended = 0;
 };
-FreeSlot* freeSlots = nullptr;
-std::size_t freeSlotCount = 0;
-constexpr std::size_t maxFreeSlots = 1 << 16;
+
+// Never destroyed: threads may end, and values may go, after static destruction began.
+HandleCountRegistry& registry()
+{
+    static auto* registry = new HandleCountRegistry;
+    return *registry;
+}
+
+class ThreadHandleCount
+{
+public:
+    ThreadHandleCount()
+    {
+        HandleCountRegistry& all = registry();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.threads.push_back(this);
+    }
+
+    ~ThreadHandleCount()
+    {
+        HandleCountRegistry& all = registry();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.ended += value();
+        all.threads.erase(std::find(all.threads.begin(), all.threads.end(), this));
+    }
+
+    ThreadHandleCount(const ThreadHandleCount&) = delete;
+    ThreadHandleCount& operator=(const ThreadHandleCount&) = delete;
+
+    void add(std::int64_t change)
+    {
+        value_.store(value_.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+    }
+
+    std::int64_t value() const { return value_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::int64_t> value_{0};
+};
+
+thread_local ThreadHandleCount threadHandles;
 
 }  // namespace
 
@@ -42,7 +74,13 @@ namespace arborn {
 
 std::int64_t handleCount()
 {
-    return allocatedHandles;
+    HandleCountRegistry& all = registry();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    std::int64_t total = all.ended;
+    for (const ThreadHandleCount* thread : all.threads) {
+        total += thread->value();
+    }
+    return total;
 }
 
 libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
@@ -81,34 +119,15 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
             break;
     }
     node->_private = this;
-    ++allocatedHandles;
-    ++attachedHandles;
-}
-
-void* libxmlNodeHandle::operator new(std::size_t size)
-{
-    if (ARBORN_HANDLE_POOL && freeSlots != nullptr) {
-        FreeSlot* slot = freeSlots;
-        freeSlots = slot->next;
-        --freeSlotCount;
-        return slot;
+    threadHandles.add(1);
+    if (node->doc != nullptr && !isDocument(node)) {
+        noteHandleIn(node->doc);
     }
-    return ::operator new(size);
-}
-
-void libxmlNodeHandle::operator delete(void* memory) noexcept
-{
-    if (ARBORN_HANDLE_POOL && freeSlotCount < maxFreeSlots) {
-        freeSlots = new (memory) FreeSlot{freeSlots};
-        ++freeSlotCount;
-        return;
-    }
-    ::operator delete(memory);
 }
 
 libxmlNodeHandle::~libxmlNodeHandle()
 {
-    --allocatedHandles;
+    threadHandles.add(-1);
 }
 
 libxmlNodeHandle* libxmlNodeHandle::of(xmlNode* node_ptr)
@@ -134,7 +153,6 @@ void libxmlNodeHandle::detach()
     if (node != nullptr) {
         node->_private = nullptr;
         view_->node_ = nullptr;
-        --attachedHandles;
     }
 }
 
@@ -201,9 +219,32 @@ void detachHandlesIn(xmlNode* root)
     }
 }
 
+void noteHandleIn(xmlDoc* doc)
+{
+    if (doc != nullptr && doc->_private != nullptr) {
+        static_cast<libxmlNodeHandle*>(doc->_private)->nodeHandles_ = true;
+    }
+}
+
+// Whether a node below node may have a handle. Only documents whose nodes never had one answer
+// no, which spares the look for handles when a parsed document that nobody walked is freed.
+bool mayHaveHandles(const xmlNode* node)
+{
+    const xmlDoc* doc = node->doc;
+    if (doc == nullptr || doc->_private == nullptr) {
+        return true;
+    }
+    return static_cast<const libxmlNodeHandle*>(doc->_private)->nodeHandles_;
+}
+
 void freeTree(xmlNode* node)
 {
-    if (attachedHandles > 0) {
+    freeTree(node, mayHaveHandles(node));
+}
+
+void freeTree(xmlNode* node, bool handlesInside)
+{
+    if (handlesInside) {
         detachHandlesIn(node);
     }
     if (isDocument(node)) {
@@ -221,10 +262,11 @@ void freeOwned(libxmlNodeHandle* handle)
 {
     xmlNode* node = handle->node();
     xmlDoc* held = std::exchange(handle->heldDoc_, nullptr);
+    const bool handlesInside = isDocument(node) ? handle->nodeHandles_ : mayHaveHandles(node);
     handle->detach();
     delete handle;
     if (isDocument(node) || node->parent == nullptr) {
-        freeTree(node);
+        freeTree(node, handlesInside);
     }
     // The node is gone before its document may go: its names may live in the document's
     // dictionary.
@@ -266,13 +308,15 @@ void libxmlNodeHandle::invalidate()
             // Nodes outside any tree still need the document; they keep it under a new handle.
             auto* successor = new libxmlNodeHandle(node);
             successor->holds_ = std::exchange(holds_, 0);
+            successor->nodeHandles_ = nodeHandles_;
         } else {
-            freeTree(node);
+            freeTree(node, nodeHandles_);
         }
     } else if (node->parent == nullptr) {
         xmlDoc* held = std::exchange(heldDoc_, nullptr);
+        const bool handlesInside = mayHaveHandles(node);
         detach();
-        freeTree(node);
+        freeTree(node, handlesInside);
         if (held != nullptr) {
             releaseDocument(held);
         }

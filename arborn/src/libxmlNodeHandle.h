@@ -31,10 +31,6 @@ public:
 
     std::int32_t count = 0;
 
-    // Handles come and go with every node a walk visits; freed ones are kept for reuse.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory) noexcept;
-
 private:
     explicit libxmlNodeHandle(xmlNode* node);
     ~libxmlNodeHandle();
@@ -48,11 +44,15 @@ private:
     friend void holdDocument(xmlDoc* doc);
     friend void releaseDocument(xmlDoc* doc);
     friend void freeOwned(libxmlNodeHandle* handle);
+    friend void noteHandleIn(xmlDoc* doc);
+    friend bool mayHaveHandles(const xmlNode* node);
 
     alignas(implementation::Node) unsigned char storage_[sizeof(implementation::Node)];
     implementation::Node* view_;
     std::int32_t holds_ = 0;
     xmlDoc* heldDoc_ = nullptr;
+    // A document's handle: whether any node of the document has had a handle.
+    bool nodeHandles_ = false;
 };
 
 inline bool isDocument(const xmlNode* node)
@@ -82,8 +82,12 @@ bool owned(const xmlNode* node);
 void settle(xmlNode* node);
 
 // Frees a node that is outside any tree (or a document) with its whole subtree; values for any
-// node in it turn empty first.
+// node in it turn empty first. handlesInside false says that no node in it has a handle.
 void freeTree(xmlNode* node);
+void freeTree(xmlNode* node, bool handlesInside);
+
+// Some node of doc has (or had) a handle: freeing doc must look for handles.
+void noteHandleIn(xmlDoc* doc);
 
 // A node that a change took out of its tree: it lives on with its values, or goes now.
 void orphaned(xmlNode* node);

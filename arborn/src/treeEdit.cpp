@@ -148,6 +148,8 @@ void removeNamesake(xmlNode* element, xmlNode* attribute, xmlNode* keep)
 
 void placed(xmlNode* node)
 {
+    // A node that brings handles along from no document makes them this document's.
+    noteHandleIn(node->doc);
     if (node->type == XML_ATTRIBUTE_NODE && node->ns != nullptr && !isXmlPrefix(node->ns) &&
         node->parent != nullptr) {
         xmlNode* element = node->parent;
