@@ -15,6 +15,15 @@ std::int32_t documentUses = 0;
 std::int32_t callerUses = 0;
 std::atomic<std::int32_t> totalUses{0};
 
+// Called with the mutex held before a new use: libxml2's initialisation is not safe against
+// itself on two threads, so the first use makes it here, in turn with every clean-up.
+void starting()
+{
+    if (documentUses == 0 && callerUses == 0) {
+        xmlInitParser();
+    }
+}
+
 // Called with the mutex held: a thread that starts a document waits until the clean-up is over.
 void changed()
 {
@@ -29,6 +38,7 @@ void changed()
 void Parser::aquire()
 {
     std::lock_guard<std::mutex> lock(usesMutex);
+    starting();
     ++callerUses;
     changed();
 }
@@ -53,6 +63,7 @@ namespace arborn {
 void documentTakesParser()
 {
     std::lock_guard<std::mutex> lock(usesMutex);
+    starting();
     ++documentUses;
     changed();
 }
