@@ -15,58 +15,93 @@
 
 namespace {
 
-// Handles made minus handles freed on one thread. Only its own thread changes it, so it costs no
-// lock and no locked instruction; handleCount() adds up every thread's count.
-class ThreadHandleCount;
+#if defined(__SANITIZE_ADDRESS__)
+#define ARBORN_HANDLE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARBORN_HANDLE_POOL 0
+#endif
+#endif
+#ifndef ARBORN_HANDLE_POOL
+#define ARBORN_HANDLE_POOL 1
+#endif
 
-struct HandleCountRegistry
+struct FreeSlot
+{
+    FreeSlot* next;
+};
+constexpr std::size_t maxFreeSlots = 1 << 16;
+
+// What one thread keeps about handles: how many it made minus how many it freed, and the memory
+// of freed handles for reuse (not under AddressSanitizer, which should see every free). Handles
+// come and go with every node a walk visits, so this is plain thread-local data: no lock, no
+// locked instruction, no initialisation check. handleCount() adds up every thread's balance.
+struct ThreadStock
+{
+    std::atomic<std::int64_t> balance;
+    FreeSlot* freeSlots;
+    std::size_t freeSlotCount;
+    bool enrolled;
+};
+
+thread_local ThreadStock stock __attribute__((tls_model("initial-exec"))) = {};
+
+struct StockRegistry
 {
     std::mutex mutex;
-    std::vector<const ThreadHandleCount*> threads;
-    // What threads that ended left behind (handles they made that others will free, or freed).
+    std::vector<const ThreadStock*> threads;
+    // The balance that ended threads left behind.
     std::int64_t ended = 0;
 };
 
 // Never destroyed: threads may end, and values may go, after static destruction began.
-HandleCountRegistry& registry()
+StockRegistry& registry()
 {
-    static auto* registry = new HandleCountRegistry;
+    static auto* registry = new StockRegistry;
     return *registry;
 }
 
-class ThreadHandleCount
+// Made on a thread's first handle; at the thread's end it gives the kept memory back and leaves
+// the thread's balance to the registry.
+struct StockLeaver
 {
-public:
-    ThreadHandleCount()
+    StockLeaver()
     {
-        HandleCountRegistry& all = registry();
+        StockRegistry& all = registry();
         std::lock_guard<std::mutex> lock(all.mutex);
-        all.threads.push_back(this);
+        all.threads.push_back(&stock);
     }
 
-    ~ThreadHandleCount()
+    ~StockLeaver()
     {
-        HandleCountRegistry& all = registry();
+        while (FreeSlot* slot = stock.freeSlots) {
+            stock.freeSlots = slot->next;
+            ::operator delete(slot);
+        }
+        stock.freeSlotCount = 0;
+        StockRegistry& all = registry();
         std::lock_guard<std::mutex> lock(all.mutex);
-        all.ended += value();
-        all.threads.erase(std::find(all.threads.begin(), all.threads.end(), this));
+        all.ended += stock.balance.load(std::memory_order_relaxed);
+        stock.balance.store(0, std::memory_order_relaxed);
+        all.threads.erase(std::find(all.threads.begin(), all.threads.end(), &stock));
     }
 
-    ThreadHandleCount(const ThreadHandleCount&) = delete;
-    ThreadHandleCount& operator=(const ThreadHandleCount&) = delete;
-
-    void add(std::int64_t change)
-    {
-        value_.store(value_.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
-    }
-
-    std::int64_t value() const { return value_.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<std::int64_t> value_{0};
+    StockLeaver(const StockLeaver&) = delete;
+    StockLeaver& operator=(const StockLeaver&) = delete;
 };
 
-thread_local ThreadHandleCount threadHandles;
+void enrol()
+{
+    thread_local StockLeaver leaver;
+    stock.enrolled = true;
+}
+
+void changeBalance(std::int64_t change)
+{
+    // Only this thread writes its balance; the atomic is for handleCount() reading it.
+    stock.balance.store(stock.balance.load(std::memory_order_relaxed) + change,
+                        std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -74,11 +109,11 @@ namespace arborn {
 
 std::int64_t handleCount()
 {
-    HandleCountRegistry& all = registry();
+    StockRegistry& all = registry();
     std::lock_guard<std::mutex> lock(all.mutex);
     std::int64_t total = all.ended;
-    for (const ThreadHandleCount* thread : all.threads) {
-        total += thread->value();
+    for (const ThreadStock* thread : all.threads) {
+        total += thread->balance.load(std::memory_order_relaxed);
     }
     return total;
 }
@@ -119,15 +154,39 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
             break;
     }
     node->_private = this;
-    threadHandles.add(1);
+    changeBalance(1);
     if (node->doc != nullptr && !isDocument(node)) {
         noteHandleIn(node->doc);
     }
 }
 
+void* libxmlNodeHandle::operator new(std::size_t size)
+{
+    if (!stock.enrolled) {
+        enrol();
+    }
+    if (ARBORN_HANDLE_POOL && stock.freeSlots != nullptr) {
+        FreeSlot* slot = stock.freeSlots;
+        stock.freeSlots = slot->next;
+        --stock.freeSlotCount;
+        return slot;
+    }
+    return ::operator new(size);
+}
+
+void libxmlNodeHandle::operator delete(void* memory) noexcept
+{
+    if (ARBORN_HANDLE_POOL && stock.enrolled && stock.freeSlotCount < maxFreeSlots) {
+        stock.freeSlots = new (memory) FreeSlot{stock.freeSlots};
+        ++stock.freeSlotCount;
+        return;
+    }
+    ::operator delete(memory);
+}
+
 libxmlNodeHandle::~libxmlNodeHandle()
 {
-    threadHandles.add(-1);
+    changeBalance(-1);
 }
 
 libxmlNodeHandle* libxmlNodeHandle::of(xmlNode* node_ptr)

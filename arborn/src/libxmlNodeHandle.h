@@ -31,6 +31,10 @@ public:
 
     std::int32_t count = 0;
 
+    // Freed handles' memory is kept per thread for reuse.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory) noexcept;
+
 private:
     explicit libxmlNodeHandle(xmlNode* node);
     ~libxmlNodeHandle();
