@@ -118,7 +118,7 @@ std::int64_t handleCount()
     return total;
 }
 
-libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
+libxmlNodeHandle::libxmlNodeHandle(xmlNode* node) : HandleCore{nullptr, 0}
 {
     static_assert(sizeof(implementation::Element) == sizeof(implementation::Node) &&
                       sizeof(implementation::Document) == sizeof(implementation::Node) &&
@@ -126,31 +126,31 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
                   "views hold nothing but the node's address");
     switch (node->type) {
         case XML_ELEMENT_NODE:
-            view_ = new (storage_) implementation::Element(node);
+            view = new (storage_) implementation::Element(node);
             break;
         case XML_ATTRIBUTE_NODE:
-            view_ = new (storage_) implementation::Attribute(node);
+            view = new (storage_) implementation::Attribute(node);
             break;
         case XML_TEXT_NODE:
-            view_ = new (storage_) implementation::Text(node);
+            view = new (storage_) implementation::Text(node);
             break;
         case XML_CDATA_SECTION_NODE:
-            view_ = new (storage_) implementation::CDATASection(node);
+            view = new (storage_) implementation::CDATASection(node);
             break;
         case XML_PI_NODE:
-            view_ = new (storage_) implementation::ProcessingInstruction(node);
+            view = new (storage_) implementation::ProcessingInstruction(node);
             break;
         case XML_COMMENT_NODE:
-            view_ = new (storage_) implementation::Comment(node);
+            view = new (storage_) implementation::Comment(node);
             break;
         case XML_DOCUMENT_NODE:
-            view_ = new (storage_) implementation::Document(node);
+            view = new (storage_) implementation::Document(node);
             break;
         case XML_DOCUMENT_FRAG_NODE:
-            view_ = new (storage_) implementation::DocumentFragment(node);
+            view = new (storage_) implementation::DocumentFragment(node);
             break;
         default:
-            view_ = new (storage_) implementation::Node(node);
+            view = new (storage_) implementation::Node(node);
             break;
     }
     node->_private = this;
@@ -208,10 +208,10 @@ implementation::Node* libxmlNodeHandle::emptyView()
 
 void libxmlNodeHandle::detach()
 {
-    xmlNode* node = view_->node_;
+    xmlNode* node = view->node_;
     if (node != nullptr) {
         node->_private = nullptr;
-        view_->node_ = nullptr;
+        view->node_ = nullptr;
     }
 }
 
@@ -343,11 +343,8 @@ void orphaned(xmlNode* node)
     }
 }
 
-void libxmlNodeHandle::drop(libxmlNodeHandle* handle)
+void libxmlNodeHandle::lastValueGone(libxmlNodeHandle* handle)
 {
-    if (handle == nullptr || --handle->count > 0) {
-        return;
-    }
     if (handle->node() == nullptr) {
         delete handle;
     } else if (handle->holds_ == 0) {
@@ -357,7 +354,7 @@ void libxmlNodeHandle::drop(libxmlNodeHandle* handle)
 
 void libxmlNodeHandle::invalidate()
 {
-    xmlNode* node = view_->node_;
+    xmlNode* node = view->node_;
     if (node == nullptr) {
         return;
     }
@@ -401,67 +398,23 @@ xmlNode* nodeOf(const Node& node)
 
 Node::Node(libxmlNodeHandle* handle) : handle_(handle)
 {
-    if (handle_ != nullptr) {
-        ++handle_->count;
-    }
+    addValue(handle_);
 }
 
-Node::Node(const Node& other) : handle_(other.handle_)
+void Node::lastValueGone(HandleCore* handle)
 {
-    if (handle_ != nullptr) {
-        ++handle_->count;
-    }
+    libxmlNodeHandle::lastValueGone(static_cast<libxmlNodeHandle*>(handle));
 }
 
-Node::Node(Node&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Node::~Node()
+implementation::Node* Node::emptyView()
 {
-    libxmlNodeHandle::drop(handle_);
-}
-
-Node& Node::operator=(const Node& other)
-{
-    if (other.handle_ != handle_) {
-        libxmlNodeHandle* previous = handle_;
-        handle_ = other.handle_;
-        if (handle_ != nullptr) {
-            ++handle_->count;
-        }
-        libxmlNodeHandle::drop(previous);
-    }
-    return *this;
-}
-
-Node& Node::operator=(Node&& other) noexcept
-{
-    if (this != &other) {
-        libxmlNodeHandle* previous = std::exchange(handle_, std::exchange(other.handle_, nullptr));
-        libxmlNodeHandle::drop(previous);
-    }
-    return *this;
-}
-
-implementation::Node* Node::operator->() const
-{
-    return handle_ != nullptr ? handle_->view() : libxmlNodeHandle::emptyView();
-}
-
-Node::operator bool_type() const
-{
-    return handle_ != nullptr && handle_->node() != nullptr ? &member_ptr_as_bool_::member
-                                                            : nullptr;
-}
-
-bool Node::operator==(const Node& other) const
-{
-    return nodeOf(*this) == nodeOf(other);
+    return libxmlNodeHandle::emptyView();
 }
 
 void Node::invalidate()
 {
     if (handle_ != nullptr) {
-        handle_->invalidate();
+        static_cast<libxmlNodeHandle*>(handle_)->invalidate();
     }
 }
 

@@ -11,25 +11,22 @@ namespace arborn {
 // One handle per libxml2 node at most; the node's _private holds its address while attached.
 // Besides the values' count, a document's handle counts the nodes outside any tree that keep the
 // document alive, and such a node's handle remembers the document it keeps.
-class libxmlNodeHandle
+class libxmlNodeHandle : public HandleCore
 {
 public:
     // The handle in node's _private, made on first use.
     static libxmlNodeHandle* of(xmlNode* node);
 
-    bool own(const xmlNode* node) const { return view_->node_ == node; }
-    xmlNode* node() const { return view_->node_; }
-    implementation::Node* view() const { return view_; }
+    bool own(const xmlNode* node) const { return view->node_ == node; }
+    xmlNode* node() const { return view->node_; }
     // The view of an empty value: no node.
     static implementation::Node* emptyView();
     static xmlNode* nodeOf(const implementation::Node* view) { return view->node_; }
 
-    // Called when a value lets go of the handle.
-    static void drop(libxmlNodeHandle* handle);
+    // Called when the last value let go of the handle.
+    static void lastValueGone(libxmlNodeHandle* handle);
     // Empties every value of the handle (see Node::invalidate).
     void invalidate();
-
-    std::int32_t count = 0;
 
     // Freed handles' memory is kept per thread for reuse.
     static void* operator new(std::size_t size);
@@ -52,7 +49,6 @@ private:
     friend bool mayHaveHandles(const xmlNode* node);
 
     alignas(implementation::Node) unsigned char storage_[sizeof(implementation::Node)];
-    implementation::Node* view_;
     std::int32_t holds_ = 0;
     xmlDoc* heldDoc_ = nullptr;
     // A document's handle: whether any node of the document has had a handle.
