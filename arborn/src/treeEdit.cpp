@@ -82,7 +82,12 @@ xmlNs* namespaceFor(xmlNode* root, const xmlNs* ns)
     return declareOn(root, ns);
 }
 
-// libxml2 merges a text node that it inserts into a neighbouring text node and frees it; a
+bool isText(const xmlNode* node)
+{
+    return node != nullptr && node->type == XML_TEXT_NODE;
+}
+
+// libxml2 merges a text node that it inserts next to a text node into that one and frees it; a
 // placeholder comment takes the place first and the text node replaces it, keeping its identity.
 template <class Insert>
 void insertText(xmlNode* text, Insert&& insert)
@@ -172,7 +177,7 @@ void placeBefore(xmlNode* reference, xmlNode* node)
         return;
     }
     takeOut(node);
-    if (node->type == XML_TEXT_NODE) {
+    if (node->type == XML_TEXT_NODE && (isText(reference) || isText(reference->prev))) {
         insertText(
             node, [reference](xmlNode* placeholder) { xmlAddPrevSibling(reference, placeholder); });
     } else {
@@ -190,7 +195,7 @@ void appendTo(xmlNode* parent, xmlNode* node)
         return;
     }
     takeOut(node);
-    if (node->type == XML_TEXT_NODE) {
+    if (node->type == XML_TEXT_NODE && isText(parent->last)) {
         insertText(node, [parent](xmlNode* placeholder) { xmlAddChild(parent, placeholder); });
     } else {
         if (node->type == XML_ATTRIBUTE_NODE) {

@@ -145,6 +145,7 @@ TEST(Ownership, RemovedChildIsFreedWithItsLastCopy)
     EXPECT_EQ(root->childNodes().length(), 2u);
 }
 
+// Guards handles piling up on a walk: each goes with the last value of its node.
 TEST(Ownership, WalkingALargeTreeLeavesNoHandles)
 {
     std::string xml = "<r>";
@@ -311,6 +312,7 @@ TEST(NodeOutsideTree, KeepsNamespacesOfFormerAncestors)
     EXPECT_TRUE(Document::parse(xml)) << xml;
 }
 
+// Guards an attribute moved onto an element that rebinds its prefix taking that namespace.
 TEST(NodeOutsideTree, KeepsANamespaceWhosePrefixItRedeclares)
 {
     Document doc = Document::parse("<r xmlns:p=\"urn:r\" p:a=\"1\"><e xmlns:p=\"urn:e\"/></r>");
@@ -351,6 +353,7 @@ TEST(FreedTree, ValuesForItsNodesTurnEmpty)
     EXPECT_FALSE(d->parentNode());
 }
 
+// Guards values left dangling on the nodes of a freed subtree outside any document.
 TEST(FreedTree, FreeStandingSubtreeEmptiesHeldDescendants)
 {
     Document doc = Document::create();

@@ -136,6 +136,7 @@ TEST(Navigate, NeighboursAndOwners)
     EXPECT_EQ(doc->attributes().length(), 0u);
 }
 
+// Guards held children being freed with the content they were part of.
 TEST(TextContent, ReplacesChildrenButHeldOnesLiveOn)
 {
     FreeLog log;
@@ -159,6 +160,7 @@ TEST(TextContent, ReplacesChildrenButHeldOnesLiveOn)
     EXPECT_EQ(doc->documentElement(), root);
 }
 
+// Guards the entity's declaration, which libxml2 would free as the reference's children.
 TEST(TextContent, OnAnEntityReferenceChangesNothing)
 {
     Document doc = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r>&e;</r>");
@@ -168,6 +170,7 @@ TEST(TextContent, OnAnEntityReferenceChangesNothing)
     EXPECT_EQ(doc->documentElement()->textContent(), "ent");
 }
 
+// Guards libxml2 merging an inserted text node into its neighbour and freeing it under its value.
 TEST(Append, TextNodesKeepTheirIdentity)
 {
     Document doc = Document::create();
@@ -282,6 +285,7 @@ TEST(Replace, EmptyNewTakesOldOutWhateverItsParent)
     EXPECT_EQ(root->firstChild()->childNodes().length(), 0u);
 }
 
+// Guards a use-after-free: taking the node out and putting it back in its own place.
 TEST(Replace, NodeWithItselfChangesNothing)
 {
     Document doc = Document::parse("<r><a/>t<b/></r>");
