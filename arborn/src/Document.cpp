@@ -247,7 +247,7 @@ arborn::Node Document::adoptNode(arborn::Node node)
             adoptInto(adopted, doc);
         }
         replaceUndeclaredReferences(adopted, source);
-        noteHandleIn(doc);
+        countHandlesIn(adopted);
     }
     settle(adopted);
     return node;

@@ -155,8 +155,23 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node) : HandleCore{nullptr, 0}
     }
     node->_private = this;
     changeBalance(1);
-    if (node->doc != nullptr && !isDocument(node)) {
-        noteHandleIn(node->doc);
+    if (!isDocument(node)) {
+        countIn(node->doc);
+    }
+}
+
+void libxmlNodeHandle::countIn(xmlDoc* doc)
+{
+    if (countedIn_ == doc) {
+        return;
+    }
+    if (countedIn_ != nullptr && countedIn_->_private != nullptr) {
+        --static_cast<libxmlNodeHandle*>(countedIn_->_private)->handlesInside_;
+    }
+    countedIn_ = nullptr;
+    if (doc != nullptr && doc->_private != nullptr) {
+        ++static_cast<libxmlNodeHandle*>(doc->_private)->handlesInside_;
+        countedIn_ = doc;
     }
 }
 
@@ -210,6 +225,7 @@ void libxmlNodeHandle::detach()
 {
     xmlNode* node = view->node_;
     if (node != nullptr) {
+        countIn(nullptr);
         node->_private = nullptr;
         view->node_ = nullptr;
     }
@@ -278,11 +294,13 @@ void detachHandlesIn(xmlNode* root)
     }
 }
 
-void noteHandleIn(xmlDoc* doc)
+void countHandlesIn(xmlNode* root)
 {
-    if (doc != nullptr && doc->_private != nullptr) {
-        static_cast<libxmlNodeHandle*>(doc->_private)->nodeHandles_ = true;
-    }
+    forEachNode(root, [](xmlNode* node) {
+        if (owned(node) && !isDocument(node)) {
+            static_cast<libxmlNodeHandle*>(node->_private)->countIn(node->doc);
+        }
+    });
 }
 
 // Whether a node below node may have a handle. Only documents whose nodes never had one answer
@@ -293,7 +311,7 @@ bool mayHaveHandles(const xmlNode* node)
     if (doc == nullptr || doc->_private == nullptr) {
         return true;
     }
-    return static_cast<const libxmlNodeHandle*>(doc->_private)->nodeHandles_;
+    return static_cast<const libxmlNodeHandle*>(doc->_private)->handlesInside_ > 0;
 }
 
 void freeTree(xmlNode* node)
@@ -321,11 +339,14 @@ void freeOwned(libxmlNodeHandle* handle)
 {
     xmlNode* node = handle->node();
     xmlDoc* held = std::exchange(handle->heldDoc_, nullptr);
-    const bool handlesInside = isDocument(node) ? handle->nodeHandles_ : mayHaveHandles(node);
+    const bool document = isDocument(node);
+    const bool documentHandlesInside = document && handle->handlesInside_ > 0;
     handle->detach();
     delete handle;
-    if (isDocument(node) || node->parent == nullptr) {
-        freeTree(node, handlesInside);
+    if (document) {
+        freeTree(node, documentHandlesInside);
+    } else if (node->parent == nullptr) {
+        freeTree(node);
     }
     // The node is gone before its document may go: its names may live in the document's
     // dictionary.
@@ -364,15 +385,14 @@ void libxmlNodeHandle::invalidate()
             // Nodes outside any tree still need the document; they keep it under a new handle.
             auto* successor = new libxmlNodeHandle(node);
             successor->holds_ = std::exchange(holds_, 0);
-            successor->nodeHandles_ = nodeHandles_;
+            successor->handlesInside_ = handlesInside_;
         } else {
-            freeTree(node, nodeHandles_);
+            freeTree(node, handlesInside_ > 0);
         }
     } else if (node->parent == nullptr) {
         xmlDoc* held = std::exchange(heldDoc_, nullptr);
-        const bool handlesInside = mayHaveHandles(node);
         detach();
-        freeTree(node, handlesInside);
+        freeTree(node);
         if (held != nullptr) {
             releaseDocument(held);
         }

@@ -19,6 +19,7 @@ public:
 
     bool own(const xmlNode* node) const { return view->node_ == node; }
     xmlNode* node() const { return view->node_; }
+    xmlDoc* countedIn() const { return countedIn_; }
     // The view of an empty value: no node.
     static implementation::Node* emptyView();
     static xmlNode* nodeOf(const implementation::Node* view) { return view->node_; }
@@ -45,14 +46,20 @@ private:
     friend void holdDocument(xmlDoc* doc);
     friend void releaseDocument(xmlDoc* doc);
     friend void freeOwned(libxmlNodeHandle* handle);
-    friend void noteHandleIn(xmlDoc* doc);
+    friend void countHandlesIn(xmlNode* root);
     friend bool mayHaveHandles(const xmlNode* node);
+
+    // Counts the handle in its node's document (see countedIn_).
+    void countIn(xmlDoc* doc);
 
     alignas(implementation::Node) unsigned char storage_[sizeof(implementation::Node)];
     std::int32_t holds_ = 0;
     xmlDoc* heldDoc_ = nullptr;
-    // A document's handle: whether any node of the document has had a handle.
-    bool nodeHandles_ = false;
+    // The document whose handle counts this handle among its attached ones (its node's document
+    // when it was counted), and, on a document's handle, that count: freeing a document whose
+    // count is 0 needs no look for handles in it.
+    xmlDoc* countedIn_ = nullptr;
+    std::int64_t handlesInside_ = 0;
 };
 
 inline bool isDocument(const xmlNode* node)
@@ -86,8 +93,9 @@ void settle(xmlNode* node);
 void freeTree(xmlNode* node);
 void freeTree(xmlNode* node, bool handlesInside);
 
-// Some node of doc has (or had) a handle: freeing doc must look for handles.
-void noteHandleIn(xmlDoc* doc);
+// After nodes changed documents (adopted, or inserted from no document): the handles in root's
+// subtree are counted in their node's document now.
+void countHandlesIn(xmlNode* root);
 
 // A node that a change took out of its tree: it lives on with its values, or goes now.
 void orphaned(xmlNode* node);

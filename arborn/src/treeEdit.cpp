@@ -153,8 +153,10 @@ void removeNamesake(xmlNode* element, xmlNode* attribute, xmlNode* keep)
 
 void placed(xmlNode* node)
 {
-    // A node that brings handles along from no document makes them this document's.
-    noteHandleIn(node->doc);
+    // A node that came from no document may bring handles along: they count in this one now.
+    if (!owned(node) || static_cast<libxmlNodeHandle*>(node->_private)->countedIn() != node->doc) {
+        countHandlesIn(node);
+    }
     if (node->type == XML_ATTRIBUTE_NODE && node->ns != nullptr && !isXmlPrefix(node->ns) &&
         node->parent != nullptr) {
         xmlNode* element = node->parent;

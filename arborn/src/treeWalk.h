@@ -3,7 +3,6 @@
 
 #include <libxml/tree.h>
 
-
 namespace arborn {
 
 // Visits every node of a subtree, the attributes of its elements included, without recursion

@@ -353,6 +353,31 @@ TEST(FreedTree, ValuesForItsNodesTurnEmpty)
     EXPECT_FALSE(d->parentNode());
 }
 
+// Guards a document freed without looking for handles while some of its nodes are held: nodes
+// that came from no document or from another document are counted in it like its own.
+TEST(FreedTree, HeldNodesThatChangedDocumentTurnEmpty)
+{
+    for (const bool adopted : {false, true}) {
+        SCOPED_TRACE(adopted ? "adopted" : "from no document");
+        Document doc = Document::parse("<r/>");
+        Node held;
+        {
+            Document source = adopted ? Document::parse("<a><b/></a>") : Document();
+            Node a = adopted ? Node(source->documentElement()) : Node(source->createElement("a"));
+            if (!adopted) {
+                a->appendChild(source->createElement("b"));
+            }
+            held = a->firstChild();
+            if (adopted) {
+                ASSERT_TRUE(doc->adoptNode(a));
+            }
+            ASSERT_TRUE(doc->documentElement()->appendChild(a));
+        }
+        doc = Document();
+        EXPECT_FALSE(held);
+    }
+}
+
 // Guards values left dangling on the nodes of a freed subtree outside any document.
 TEST(FreedTree, FreeStandingSubtreeEmptiesHeldDescendants)
 {
