@@ -1,15 +1,21 @@
 // Compares arborn with raw libxml2 on the same generated trees: parse, full walk (node names and
-// text values), building and dump. Prints the arborn/libxml2 time ratios at the end.
+// text values), building and dump, with pugixml (its own parser and tree) as a reference. Prints
+// the arborn/libxml2 time ratios (medians when repetitions are asked for) and memory figures.
 #include <arborn/arborn.h>
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <malloc.h>
+
+#include <pugixml.hpp>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +71,33 @@ std::size_t rawWalk(const xmlNode* node)
     return total;
 }
 
+// The floor: reads the names and texts where libxml2 keeps them, copying nothing.
+std::size_t rawPointerWalk(const xmlNode* node)
+{
+    std::size_t total = 0;
+    for (; node != nullptr; node = node->next) {
+        total += node->name != nullptr ? std::strlen(reinterpret_cast<const char*>(node->name)) : 0;
+        if (node->type == XML_TEXT_NODE && node->content != nullptr) {
+            total += std::strlen(reinterpret_cast<const char*>(node->content));
+        }
+        total += rawPointerWalk(node->children);
+    }
+    return total;
+}
+
+std::size_t pugiWalk(const pugi::xml_node& parent)
+{
+    std::size_t total = 0;
+    for (const pugi::xml_node& node : parent.children()) {
+        total += std::strlen(node.name());
+        if (node.type() == pugi::node_pcdata) {
+            total += std::strlen(node.value());
+        }
+        total += pugiWalk(node);
+    }
+    return total;
+}
+
 std::size_t arbornWalk(const arborn::Node& parent)
 {
     std::size_t total = 0;
@@ -83,6 +116,15 @@ void BM_Walk_libxml2(benchmark::State& state)
     xmlDoc* doc = rawParse();
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawWalk(doc->children));
+    }
+    xmlFreeDoc(doc);
+}
+
+void BM_Walk_libxml2_pointers(benchmark::State& state)
+{
+    xmlDoc* doc = rawParse();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rawPointerWalk(doc->children));
     }
     xmlFreeDoc(doc);
 }
@@ -144,6 +186,62 @@ void BM_Dump_arborn(benchmark::State& state)
     }
 }
 
+void pugiParse(pugi::xml_document& doc)
+{
+    const std::string& xml = generatedXml();
+    doc.load_buffer(xml.data(), xml.size());
+}
+
+void BM_Parse_pugixml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugiParse(doc);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
+void BM_Walk_pugixml(benchmark::State& state)
+{
+    pugi::xml_document doc;
+    pugiParse(doc);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pugiWalk(doc));
+    }
+}
+
+void BM_Build_pugixml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("root");
+        for (long i = 0; i < nodeCount / 2; ++i) {
+            root.append_child("item").append_child(pugi::node_pcdata).set_value("value");
+        }
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
+struct StringWriter : pugi::xml_writer
+{
+    std::string text;
+    void write(const void* data, std::size_t size) override
+    {
+        text.append(static_cast<const char*>(data), size);
+    }
+};
+
+void BM_Dump_pugixml(benchmark::State& state)
+{
+    pugi::xml_document doc;
+    pugiParse(doc);
+    for (auto _ : state) {
+        StringWriter writer;
+        doc.save(writer, "", pugi::format_raw);
+        benchmark::DoNotOptimize(writer.text);
+    }
+}
+
 void BM_NodeCopy_arborn(benchmark::State& state)
 {
     arborn::Document doc = arborn::Document::parse("<a/>");
@@ -156,22 +254,37 @@ void BM_NodeCopy_arborn(benchmark::State& state)
 
 BENCHMARK(BM_Parse_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_arborn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse_pugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk_libxml2_pointers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk_arborn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk_pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_arborn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump_arborn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dump_pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeCopy_arborn);
 
-// Keeps each run's CPU time (steadier than wall time on a busy machine) for the ratios.
+// Keeps each benchmark's CPU time (steadier than wall time on a busy machine): the median when
+// the runs are repeated (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// interleaves them), else the single run's.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    times[name] = run.GetAdjustedCPUTime();
+                    medians.insert(name);
+                }
+            } else if (medians.count(name) == 0) {
+                times[name] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -180,17 +293,16 @@ public:
     {
         for (const char* step : {"Parse", "Walk", "Build", "Dump"}) {
             const std::string prefix = std::string("BM_") + step;
-            auto ours = times.find(prefix + "_arborn");
-            auto raw = times.find(prefix + "_libxml2");
-            if (ours != times.end() && raw != times.end() && raw->second > 0) {
-                std::string name = step;
-                for (char& c : name) {
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
-                std::cout << name << " ratio (arborn / libxml2): " << ours->second / raw->second
-                          << "\n";
+            std::string name = step;
+            for (char& c : name) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
+            printRatio(name + " ratio (arborn / libxml2)", prefix + "_arborn", prefix + "_libxml2");
+            printRatio(name + " ratio (pugixml / libxml2)", prefix + "_pugixml",
+                       prefix + "_libxml2");
         }
+        printRatio("walk ratio (arborn / libxml2 reading pointers)", "BM_Walk_arborn",
+                   "BM_Walk_libxml2_pointers");
         auto copy = times.find("BM_NodeCopy_arborn");
         if (copy != times.end()) {
             std::cout << "Node copy and release: " << copy->second << " ns\n";
@@ -198,8 +310,51 @@ public:
     }
 
 private:
+    void printRatio(const std::string& label, const std::string& ours,
+                    const std::string& theirs) const
+    {
+        auto a = times.find(ours);
+        auto b = times.find(theirs);
+        if (a != times.end() && b != times.end() && b->second > 0) {
+            std::cout << label << ": " << a->second / b->second << "\n";
+        }
+    }
+
     std::map<std::string, double> times;
+    std::set<std::string> medians;
 };
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// Heap taken by a parsed tree in libxml2 and in arborn, and by each handle that a held value
+// keeps alive (the value itself, one pointer, is the caller's).
+void printMemory()
+{
+    std::size_t before = heapInUse();
+    xmlDoc* raw = rawParse();
+    const std::size_t rawTree = heapInUse() - before;
+    xmlFreeDoc(raw);
+
+    before = heapInUse();
+    arborn::Document doc = arborn::Document::parse(generatedXml());
+    const std::size_t arbornTree = heapInUse() - before;
+
+    std::vector<arborn::Node> held;
+    held.reserve(static_cast<std::size_t>(nodeCount) + 1);
+    before = heapInUse();
+    for (const arborn::Node& item : doc->documentElement()->childNodes()) {
+        held.push_back(item);
+        held.push_back(item->firstChild());
+    }
+    const std::size_t handles = heapInUse() - before;
+    std::cout << "parsed tree heap: libxml2 " << rawTree << " bytes, arborn " << arbornTree
+              << " bytes\n";
+    std::cout << "bytes per live handle: "
+              << static_cast<double>(handles) / static_cast<double>(held.size()) << "\n";
+}
 
 }  // namespace
 
@@ -223,6 +378,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    printMemory();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Parses the input's first part, then runs the rest as a sequence of tree operations, attribute
-// changes and value drops on a pool of Node values, checking after every step that parent and
-// child links agree and that each document's dump parses again.
+// changes, adoptions, imports and value drops on a pool of Node values, checking after every step
+// that parent and child links agree and that each document's dump parses again to the same tree.
 #include <arborn/arborn.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <libxml/parser.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,14 @@ void require(bool condition, const char* what)
     }
 }
 
-const char* const names[] = {"a", "b", "item", "p:c", "x"};
+// Names that are not XML names are among them: they must be refused.
+const char* const names[] = {"a", "b", "item", "p:c", "x", "caf\xC3\xA9", "x><y", "1a"};
+const char* const targets[] = {"pi", "xml", "x y", "p:t"};
+
+// A document with an entity for the references among the pool's nodes, and every other kind.
+const char* const entityDocument =
+    "<!DOCTYPE r [<!ENTITY e \"ent\"><!ENTITY m \"<b>in</b>\">]>"
+    "<r xmlns:p=\"urn:p\" p:a=\"&e;\">t&e;<i>&m;</i><?pi d?><!--c--><![CDATA[z]]></r>";
 const char* const prefixes[] = {"", "p", "q", "xml"};
 
 // Texts that serialise to well-formed XML whatever the node (no "--", "?>" or "&").
@@ -40,6 +48,19 @@ std::string safeText(FuzzedDataProvider& input)
     const auto length = input.ConsumeIntegralInRange<std::size_t>(0, 12);
     for (std::size_t i = 0; i < length; ++i) {
         text += alphabet[input.ConsumeIntegralInRange<std::size_t>(0, sizeof alphabet - 2)];
+    }
+    return text;
+}
+
+// Texts in which libxml2 reads entity references: declared, undeclared and predefined ones.
+std::string valueText(FuzzedDataProvider& input)
+{
+    static const char* const pieces[] = {
+        "a", "&e;", "&undeclared;", "&amp;", "<", "\"", "\r", "\t", " ", "&", "-", "?>"};
+    std::string text;
+    const auto length = input.ConsumeIntegralInRange<std::size_t>(0, 4);
+    for (std::size_t i = 0; i < length; ++i) {
+        text += pieces[input.ConsumeIntegralInRange<std::size_t>(0, std::size(pieces) - 1)];
     }
     return text;
 }
@@ -63,8 +84,12 @@ public:
     {
         documents_.push_back(Document::parse(xml));
         documents_.push_back(Document::create());
+        documents_.push_back(Document::parse(entityDocument));
         pool_.push_back(documents_[0]);
         pool_.push_back(documents_[0]->documentElement());
+        for (const Node& child : documents_[2]->documentElement()->childNodes()) {
+            pool_.push_back(child);
+        }
         if (documents_[0]) {
             // The parse's own dump must parse again.
             require(static_cast<bool>(Document::parse(documents_[0]->dump())), "parsed dump");
@@ -99,11 +124,14 @@ private:
         }
     }
 
-    std::string name() { return names[input_.ConsumeIntegralInRange<std::size_t>(0, 4)]; }
+    std::string name()
+    {
+        return names[input_.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)];
+    }
 
     void step()
     {
-        const int operation = input_.ConsumeIntegralInRange<int>(0, 17);
+        const int operation = input_.ConsumeIntegralInRange<int>(0, 18);
         if (std::getenv("ARBORN_FUZZ_TRACE") != nullptr) {
             std::fprintf(stderr, "step %d\n", operation);
         }
@@ -165,13 +193,15 @@ private:
                         keep(doc->createTextNode(safeText(input_)));
                         break;
                     case 2:
-                        keep(doc->createComment(wordText(input_)));
+                        keep(doc->createComment(valueText(input_)));
                         break;
                     case 3:
                         keep(doc->createCDATASection(wordText(input_)));
                         break;
                     case 4:
-                        keep(doc->createProcessingInstruction("pi", wordText(input_)));
+                        keep(doc->createProcessingInstruction(
+                            targets[input_.ConsumeIntegralInRange<std::size_t>(0, 3)],
+                            valueText(input_)));
                         break;
                     case 5:
                         keep(doc->createAttribute(name()));
@@ -187,7 +217,9 @@ private:
                 const std::string attributeName = name();
                 switch (input_.ConsumeIntegralInRange<int>(0, 2)) {
                     case 0:
-                        element->setAttribute(attributeName, safeText(input_));
+                        element->setAttribute(attributeName, input_.ConsumeBool()
+                                                                 ? safeText(input_)
+                                                                 : valueText(input_));
                         break;
                     case 1:
                         element->removeAttribute(attributeName);
@@ -199,10 +231,10 @@ private:
                 break;
             }
             case 7:
-                arborn::Attribute(pick())->value(safeText(input_));
+                arborn::Attribute(pick())->value(valueText(input_));
                 break;
             case 8:
-                pick()->textContent(wordText(input_));
+                pick()->textContent(input_.ConsumeBool() ? wordText(input_) : valueText(input_));
                 break;
             case 9:
                 if (!pool_.empty()) {
@@ -217,6 +249,19 @@ private:
             case 11:
                 keep(pickDocument()->importNode(pick(), input_.ConsumeBool()));
                 break;
+            case 16: {
+                // A reference or another non-element node of the entity document, moved or
+                // copied into a document that may not declare its entity.
+                Node source = documents_[2] ? documents_[2]->documentElement() : Node();
+                Node node = source->childNodes().item(input_.ConsumeIntegral<std::uint8_t>() % 8);
+                if (!node) {
+                    node = source->attributes().item(0)->firstChild();
+                }
+                Document& doc = pickDocument();
+                keep(input_.ConsumeBool() ? doc->adoptNode(node)
+                                          : doc->importNode(node, input_.ConsumeBool()));
+                break;
+            }
             case 12:
                 keep(pickDocument()->adoptNode(pick()));
                 break;
@@ -293,30 +338,17 @@ private:
         require(node->lastChild() == previous, "last child");
     }
 
+    // Every document with an element dumps to text that parses again to the same tree.
     static void checkDump(const Document& doc)
     {
-        if (!doc) {
+        if (!doc || !doc->documentElement()) {
             return;
         }
-        int elements = 0;
-        for (const Node& child : doc->childNodes()) {
-            const auto type = child->nodeType();
-            if (type == Node::ElementNode) {
-                ++elements;
-            } else if (type > Node::NotationNode && elements > 0) {
-                // The document type moved behind the root element: no longer a valid layout.
-                return;
-            } else if (type == Node::TextNode || type == Node::CDATASectionNode ||
-                       type == Node::EntityReferenceNode) {
-                return;
-            }
-        }
-        if (elements == 1) {
-            const std::string xml = doc->dump();
-            if (!Document::parse(xml)) {
-                std::fprintf(stderr, "%s\n", xml.c_str());
-                require(false, "a document's dump parses again");
-            }
+        const std::string xml = doc->dump();
+        Document again = Document::parse(xml);
+        if (!again || again->dump() != xml) {
+            std::fprintf(stderr, "%s\n---\n%s\n", xml.c_str(), again->dump().c_str());
+            require(false, "a document's dump parses again to the same tree");
         }
     }
 

@@ -1,4 +1,5 @@
 // Attribute names, values and owners.
+#include "entities.h"
 #include "libxmlNodeHandle.h"
 #include "text.h"
 #include "treeEdit.h"
@@ -23,6 +24,7 @@ void Attribute::value(const std::string& value)
     }
     clearChildren(node_);
     xmlNodeSetContent(node_, chars(value));
+    contentSet(node_, value);
 }
 
 NodeClass<1, Element> Attribute::ownerElement() const

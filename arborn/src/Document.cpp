@@ -1,6 +1,10 @@
 // Creating and parsing documents, and the document as the factory of every other node.
 #include "check.h"
+#include "entities.h"
+#include "errorCapture.h"
 #include "libxmlNodeHandle.h"
+#include "names.h"
+#include "parserUses.h"
 #include "text.h"
 #include "treeEdit.h"
 #include "treeWalk.h"
@@ -16,19 +20,33 @@ namespace arborn {
 
 Document Document::create()
 {
-    Parser::aquire();
+    documentTakesParser();
     return Document(wrap(xmlNewDoc(chars("1.0"))));
 }
 
 Document Document::parse(const std::string& xml, const std::string& url)
 {
-    Parser::aquire();
+    ParseError ignored;
+    return parse(xml, ignored, url);
+}
+
+Document Document::parse(const std::string& xml, ParseError& error, const std::string& url)
+{
+    documentTakesParser();
     ARBORN_ASSERT(xml.size() <= INT_MAX);
-    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()),
-                                url.empty() ? nullptr : url.c_str(), "UTF-8", 0);
+    xmlDoc* doc = nullptr;
+    {
+        ErrorCapture capture;
+        doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()),
+                            url.empty() ? nullptr : url.c_str(), "UTF-8", 0);
+        error = capture.first();
+    }
     if (doc == nullptr) {
         // Nothing will ever free this parse, so its use is given back now.
-        Parser::release();
+        documentGivesParserBack();
+        if (error.message.empty()) {
+            error.message = "no document";
+        }
         return Document();
     }
     return Document(wrap(doc));
@@ -36,9 +54,15 @@ Document Document::parse(const std::string& xml, const std::string& url)
 
 Document Document::parse(std::istream& input, const std::string& url)
 {
+    ParseError ignored;
+    return parse(input, ignored, url);
+}
+
+Document Document::parse(std::istream& input, ParseError& error, const std::string& url)
+{
     std::stringbuf buffer;
     input >> &buffer;
-    return parse(buffer.str(), url);
+    return parse(buffer.str(), error, url);
 }
 
 namespace implementation {
@@ -48,11 +72,6 @@ namespace {
 xmlDoc* asDoc(xmlNode* node)
 {
     return reinterpret_cast<xmlDoc*>(node);
-}
-
-bool isDocument(const xmlNode* node)
-{
-    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
 }
 
 // libxml2's adoption leaves some names (an entity reference's, for one) in the old document's
@@ -124,6 +143,9 @@ NodeClass<1, Element> Document::documentElement() const
 
 NodeClass<1, Element> Document::createElement(const std::string& name) const
 {
+    if (!isQualifiedName(name)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocNode(asDoc(node_), nullptr, chars(name), nullptr));
 }
 
@@ -140,11 +162,17 @@ NodeClass<3, Text> Document::createTextNode(const std::string& data) const
 
 NodeClass<8, Comment> Document::createComment(const std::string& data) const
 {
+    if (!isCommentData(data)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocComment(asDoc(node_), chars(data)));
 }
 
 NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data) const
 {
+    if (hasCarriageReturn(data)) {
+        return arborn::Node();
+    }
     ARBORN_ASSERT(data.size() <= INT_MAX);
     return wrap(xmlNewCDataBlock(asDoc(node_), chars(data), static_cast<int>(data.size())));
 }
@@ -152,11 +180,17 @@ NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data)
 NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
     const std::string& target, const std::string& data) const
 {
+    if (!isTargetName(target) || !isInstructionData(data)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
 }
 
 NodeClass<2, Attribute> Document::createAttribute(const std::string& name) const
 {
+    if (!isQualifiedName(name)) {
+        return arborn::Node();
+    }
     return wrap(xmlNewDocProp(asDoc(node_), chars(name), nullptr));
 }
 
@@ -166,10 +200,17 @@ arborn::Node Document::importNode(arborn::Node node, bool deep) const
     if (source == nullptr) {
         return arborn::Node();
     }
+    if (source->type == XML_ENTITY_REF_NODE && source->doc != asDoc(node_) &&
+        !declaresEntityOf(asDoc(node_), source)) {
+        return arborn::Node();
+    }
     xmlNode* copy = xmlDocCopyNode(source, asDoc(node_), deep ? 1 : 2);
+    if (copy != nullptr && source->doc != asDoc(node_)) {
+        replaceUndeclaredReferences(copy, source->doc);
+    }
     if (copy != nullptr && isDocument(copy)) {
         // A copied document is a document like any other: freeing it gives its parser use back.
-        Parser::aquire();
+        documentTakesParser();
     }
     return wrap(copy);
 }
@@ -189,8 +230,13 @@ arborn::Node Document::adoptNode(arborn::Node node)
         // document at all.
         return arborn::Node();
     }
+    if (adopted->type == XML_ENTITY_REF_NODE && adopted->doc != doc &&
+        !declaresEntityOf(doc, adopted)) {
+        return arborn::Node();
+    }
     takeOut(adopted);
     if (adopted->doc != doc) {
+        xmlDoc* source = adopted->doc;
         if (adopted->type == XML_DOCUMENT_FRAG_NODE) {
             adoptFragment(adopted, doc);
         } else if (adopted->doc == nullptr) {
@@ -200,6 +246,8 @@ arborn::Node Document::adoptNode(arborn::Node node)
             // document's dictionary and namespaces out of its keeping.
             adoptInto(adopted, doc);
         }
+        replaceUndeclaredReferences(adopted, source);
+        countHandlesIn(adopted);
     }
     settle(adopted);
     return node;

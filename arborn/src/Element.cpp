@@ -1,5 +1,7 @@
 // Element names and attribute access by name.
+#include "entities.h"
 #include "libxmlNodeHandle.h"
+#include "names.h"
 #include "text.h"
 #include "treeEdit.h"
 
@@ -33,16 +35,17 @@ std::string Element::getAttribute(const std::string& name) const
 
 void Element::setAttribute(const std::string& name, const std::string& value)
 {
-    if (node_ == nullptr) {
+    if (node_ == nullptr || !isQualifiedName(name)) {
         return;
     }
     if (xmlHasProp(node_, chars(name)) == nullptr) {
-        xmlNewProp(node_, chars(name), chars(value));
+        contentSet(asNode(xmlNewProp(node_, chars(name), chars(value))), value);
         return;
     }
     if (xmlNode* attribute = attributeNamed(node_, name)) {
         clearChildren(attribute);
         xmlNodeSetContent(attribute, chars(value));
+        contentSet(attribute, value);
     }
 }
 

@@ -1,5 +1,8 @@
 // What every node tells about itself and how it leads to its neighbours.
+#include "entities.h"
 #include "libxmlNodeHandle.h"
+#include "names.h"
+#include "parserUses.h"
 #include "text.h"
 #include "treeEdit.h"
 
@@ -106,6 +109,10 @@ void Node::prefix(const std::string& prefix)
     if (node_ == nullptr || !hasNamespaceFields(node_)) {
         return;
     }
+    if (prefix.empty() ? node_->type == XML_ATTRIBUTE_NODE : !isPrefixName(prefix)) {
+        // An attribute without a prefix is in no namespace, whatever the default one is.
+        return;
+    }
     xmlNs* ns = xmlSearchNs(node_->doc, node_, prefix.empty() ? nullptr : chars(prefix));
     if (ns != nullptr) {
         xmlSetNs(node_, ns);
@@ -139,11 +146,24 @@ void Node::textContent(const std::string& text)
         case XML_DOCUMENT_FRAG_NODE:
             clearChildren(node_);
             xmlNodeSetContent(node_, chars(text));
+            contentSet(node_, text);
+            break;
+        case XML_PI_NODE:
+            if (isInstructionData(text)) {
+                xmlNodeSetContent(node_, chars(text));
+            }
+            break;
+        case XML_COMMENT_NODE:
+            if (isCommentData(text)) {
+                xmlNodeSetContent(node_, chars(text));
+            }
+            break;
+        case XML_CDATA_SECTION_NODE:
+            if (!hasCarriageReturn(text)) {
+                xmlNodeSetContent(node_, chars(text));
+            }
             break;
         case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
             xmlNodeSetContent(node_, chars(text));
             break;
         default:
@@ -205,10 +225,9 @@ arborn::Node Node::cloneNode(bool deep) const
         return arborn::Node();
     }
     xmlNode* copy = xmlCopyNode(node_, deep ? 1 : 2);
-    if (copy != nullptr &&
-        (copy->type == XML_DOCUMENT_NODE || copy->type == XML_HTML_DOCUMENT_NODE)) {
+    if (copy != nullptr && isDocument(copy)) {
         // A copied document is a document like any other: freeing it gives its parser use back.
-        Parser::aquire();
+        documentTakesParser();
     }
     return wrap(copy);
 }

@@ -1,5 +1,6 @@
 // Nodes to text and text to nodes: the XML dump, the debug outline and fragment parsing.
 #include "check.h"
+#include "errorCapture.h"
 #include "libxmlNodeHandle.h"
 #include "text.h"
 #include "treeEdit.h"
@@ -81,7 +82,12 @@ NodeClass<11, DocumentFragment> Node::parseInNodeContext(const std::string& xml)
     }
     ARBORN_ASSERT(xml.size() <= INT_MAX);
     xmlNode* list = nullptr;
-    if (xmlParseInNodeContext(node_, xml.data(), static_cast<int>(xml.size()), 0, &list) != 0) {
+    xmlParserErrors failure = XML_ERR_OK;
+    {
+        ErrorCapture capture;
+        failure = xmlParseInNodeContext(node_, xml.data(), static_cast<int>(xml.size()), 0, &list);
+    }
+    if (failure != XML_ERR_OK) {
         return arborn::Node();
     }
     xmlDoc* doc = node_->doc;

@@ -49,6 +49,46 @@ bool fits(const xmlNode* parent, const xmlNode* child)
     return true;
 }
 
+bool mayStandInDocument(const xmlNode* node)
+{
+    return node->type == XML_ELEMENT_NODE || node->type == XML_PI_NODE ||
+           node->type == XML_COMMENT_NODE;
+}
+
+// Whether child (a fragment: its children) may go among a document's children in front of from
+// (at the end when from is null), replacing replaced: a well-formed document has one element,
+// after the document type, and besides it only processing instructions and comments.
+bool keepsDocumentWellFormed(const xmlNode* doc, const xmlNode* child, const xmlNode* from,
+                             const xmlNode* replaced)
+{
+    if (!isDocument(doc)) {
+        return true;
+    }
+    int elements = 0;
+    const bool fragment = child->type == XML_DOCUMENT_FRAG_NODE;
+    for (const xmlNode* node = fragment ? child->children : child; node != nullptr;
+         node = fragment ? node->next : nullptr) {
+        if (!mayStandInDocument(node)) {
+            return false;
+        }
+        elements += node->type == XML_ELEMENT_NODE ? 1 : 0;
+    }
+    if (elements == 0) {
+        return true;
+    }
+    for (const xmlNode* present = doc->children; present != nullptr; present = present->next) {
+        if (present->type == XML_ELEMENT_NODE && present != replaced && present != child) {
+            ++elements;
+        }
+    }
+    for (const xmlNode* after = from; after != nullptr; after = after->next) {
+        if (after->type == XML_DTD_NODE) {
+            return false;
+        }
+    }
+    return elements == 1;
+}
+
 bool passesDocumentTest(const xmlNode* target, const xmlNode* node)
 {
     return node->doc == nullptr || node->doc == target->doc;
@@ -70,6 +110,15 @@ bool isAttribute(const xmlNode* node)
     return node->type == XML_ATTRIBUTE_NODE;
 }
 
+// The one rule for every insertion: node may go below parent, in front of from (at the end when
+// from is null), in place of replaced (when not null).
+bool mayPlace(const xmlNode* parent, const xmlNode* node, const xmlNode* from,
+              const xmlNode* replaced)
+{
+    return fits(parent, node) && !isSelfOrAncestor(node, parent) &&
+           keepsDocumentWellFormed(parent, node, from, replaced);
+}
+
 }  // namespace
 
 arborn::Node Node::insertBefore(arborn::Node newChild, arborn::Node refChild)
@@ -82,8 +131,8 @@ arborn::Node Node::insertBefore(arborn::Node newChild, arborn::Node refChild)
     if (reference == nullptr) {
         return appendChild(newChild);
     }
-    if (reference->parent != node_ || !fits(node_, node) || isSelfOrAncestor(node, node_) ||
-        isAttribute(node) != isAttribute(reference)) {
+    if (reference->parent != node_ || isAttribute(node) != isAttribute(reference) ||
+        !mayPlace(node_, node, reference, nullptr)) {
         return arborn::Node();
     }
     if (node == reference) {
@@ -123,8 +172,8 @@ arborn::Node Node::replaceChild(arborn::Node newChild, arborn::Node oldChild)
     if (node == old) {
         return oldChild;
     }
-    if (!movable(old) || !fits(node_, node) || isSelfOrAncestor(node, node_) ||
-        isAttribute(node) != isAttribute(old)) {
+    if (!movable(old) || isAttribute(node) != isAttribute(old) ||
+        !mayPlace(node_, node, old->next, old)) {
         return arborn::Node();
     }
     if (isAttribute(node)) {
@@ -158,7 +207,7 @@ arborn::Node Node::appendChild(arborn::Node newChild)
 {
     xmlNode* node = nodeOf(newChild);
     if (node_ == nullptr || node == nullptr || !passesDocumentTest(node_, node) ||
-        !fits(node_, node) || isSelfOrAncestor(node, node_)) {
+        !mayPlace(node_, node, nullptr, nullptr)) {
         return arborn::Node();
     }
     appendTo(node_, node);

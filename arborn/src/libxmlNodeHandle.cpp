@@ -1,20 +1,19 @@
 #include "libxmlNodeHandle.h"
 
 #include "check.h"
+#include "parserUses.h"
 #include "treeWalk.h"
 
 #include <libxml/parser.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace {
-
-std::int32_t parserUses = 0;
-// Handles allocated, and those of them still attached to a node.
-std::int64_t allocatedHandles = 0;
-std::int64_t attachedHandles = 0;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ARBORN_HANDLE_POOL 0
@@ -27,47 +26,99 @@ std::int64_t attachedHandles = 0;
 #define ARBORN_HANDLE_POOL 1
 #endif
 
-// Freed handles waiting for reuse (not under AddressSanitizer, which should see every free).
 struct FreeSlot
 {
     FreeSlot* next;
 };
-FreeSlot* freeSlots = nullptr;
-std::size_t freeSlotCount = 0;
 constexpr std::size_t maxFreeSlots = 1 << 16;
 
-bool isDocument(const xmlNode* node)
+// What one thread keeps about handles: how many it made minus how many it freed, and the memory
+// of freed handles for reuse (not under AddressSanitizer, which should see every free). Handles
+// come and go with every node a walk visits, so this is plain thread-local data: no lock, no
+// locked instruction, no initialisation check. handleCount() adds up every thread's balance.
+struct ThreadStock
 {
-    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+    std::atomic<std::int64_t> balance;
+    FreeSlot* freeSlots;
+    std::size_t freeSlotCount;
+    bool enrolled;
+};
+
+thread_local ThreadStock stock __attribute__((tls_model("initial-exec"))) = {};
+
+struct StockRegistry
+{
+    std::mutex mutex;
+    std::vector<const ThreadStock*> threads;
+    // The balance that ended threads left behind.
+    std::int64_t ended = 0;
+};
+
+// Never destroyed: threads may end, and values may go, after static destruction began.
+StockRegistry& registry()
+{
+    static auto* registry = new StockRegistry;
+    return *registry;
+}
+
+// Made on a thread's first handle; at the thread's end it gives the kept memory back and leaves
+// the thread's balance to the registry.
+struct StockLeaver
+{
+    StockLeaver()
+    {
+        StockRegistry& all = registry();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.threads.push_back(&stock);
+    }
+
+    ~StockLeaver()
+    {
+        while (FreeSlot* slot = stock.freeSlots) {
+            stock.freeSlots = slot->next;
+            ::operator delete(slot);
+        }
+        stock.freeSlotCount = 0;
+        StockRegistry& all = registry();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.ended += stock.balance.load(std::memory_order_relaxed);
+        stock.balance.store(0, std::memory_order_relaxed);
+        all.threads.erase(std::find(all.threads.begin(), all.threads.end(), &stock));
+    }
+
+    StockLeaver(const StockLeaver&) = delete;
+    StockLeaver& operator=(const StockLeaver&) = delete;
+};
+
+void enrol()
+{
+    thread_local StockLeaver leaver;
+    stock.enrolled = true;
+}
+
+void changeBalance(std::int64_t change)
+{
+    // Only this thread writes its balance; the atomic is for handleCount() reading it.
+    stock.balance.store(stock.balance.load(std::memory_order_relaxed) + change,
+                        std::memory_order_relaxed);
 }
 
 }  // namespace
-
-void Parser::aquire()
-{
-    ++parserUses;
-}
-
-void Parser::release()
-{
-    if (--parserUses == 0) {
-        xmlCleanupParser();
-    }
-}
-
-std::int32_t Parser::uses()
-{
-    return parserUses;
-}
 
 namespace arborn {
 
 std::int64_t handleCount()
 {
-    return allocatedHandles;
+    StockRegistry& all = registry();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    std::int64_t total = all.ended;
+    for (const ThreadStock* thread : all.threads) {
+        total += thread->balance.load(std::memory_order_relaxed);
+    }
+    return total;
 }
 
-libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
+libxmlNodeHandle::libxmlNodeHandle(xmlNode* node) : HandleCore{nullptr, 0}
 {
     static_assert(sizeof(implementation::Element) == sizeof(implementation::Node) &&
                       sizeof(implementation::Document) == sizeof(implementation::Node) &&
@@ -75,44 +126,64 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node)
                   "views hold nothing but the node's address");
     switch (node->type) {
         case XML_ELEMENT_NODE:
-            view_ = new (storage_) implementation::Element(node);
+            view = new (storage_) implementation::Element(node);
             break;
         case XML_ATTRIBUTE_NODE:
-            view_ = new (storage_) implementation::Attribute(node);
+            view = new (storage_) implementation::Attribute(node);
             break;
         case XML_TEXT_NODE:
-            view_ = new (storage_) implementation::Text(node);
+            view = new (storage_) implementation::Text(node);
             break;
         case XML_CDATA_SECTION_NODE:
-            view_ = new (storage_) implementation::CDATASection(node);
+            view = new (storage_) implementation::CDATASection(node);
             break;
         case XML_PI_NODE:
-            view_ = new (storage_) implementation::ProcessingInstruction(node);
+            view = new (storage_) implementation::ProcessingInstruction(node);
             break;
         case XML_COMMENT_NODE:
-            view_ = new (storage_) implementation::Comment(node);
+            view = new (storage_) implementation::Comment(node);
             break;
         case XML_DOCUMENT_NODE:
-            view_ = new (storage_) implementation::Document(node);
+            view = new (storage_) implementation::Document(node);
             break;
         case XML_DOCUMENT_FRAG_NODE:
-            view_ = new (storage_) implementation::DocumentFragment(node);
+            view = new (storage_) implementation::DocumentFragment(node);
             break;
         default:
-            view_ = new (storage_) implementation::Node(node);
+            view = new (storage_) implementation::Node(node);
             break;
     }
     node->_private = this;
-    ++allocatedHandles;
-    ++attachedHandles;
+    changeBalance(1);
+    if (!isDocument(node)) {
+        countIn(node->doc);
+    }
+}
+
+void libxmlNodeHandle::countIn(xmlDoc* doc)
+{
+    if (countedIn_ == doc) {
+        return;
+    }
+    if (countedIn_ != nullptr && countedIn_->_private != nullptr) {
+        --static_cast<libxmlNodeHandle*>(countedIn_->_private)->handlesInside_;
+    }
+    countedIn_ = nullptr;
+    if (doc != nullptr && doc->_private != nullptr) {
+        ++static_cast<libxmlNodeHandle*>(doc->_private)->handlesInside_;
+        countedIn_ = doc;
+    }
 }
 
 void* libxmlNodeHandle::operator new(std::size_t size)
 {
-    if (ARBORN_HANDLE_POOL && freeSlots != nullptr) {
-        FreeSlot* slot = freeSlots;
-        freeSlots = slot->next;
-        --freeSlotCount;
+    if (!stock.enrolled) {
+        enrol();
+    }
+    if (ARBORN_HANDLE_POOL && stock.freeSlots != nullptr) {
+        FreeSlot* slot = stock.freeSlots;
+        stock.freeSlots = slot->next;
+        --stock.freeSlotCount;
         return slot;
     }
     return ::operator new(size);
@@ -120,9 +191,9 @@ void* libxmlNodeHandle::operator new(std::size_t size)
 
 void libxmlNodeHandle::operator delete(void* memory) noexcept
 {
-    if (ARBORN_HANDLE_POOL && freeSlotCount < maxFreeSlots) {
-        freeSlots = new (memory) FreeSlot{freeSlots};
-        ++freeSlotCount;
+    if (ARBORN_HANDLE_POOL && stock.enrolled && stock.freeSlotCount < maxFreeSlots) {
+        stock.freeSlots = new (memory) FreeSlot{stock.freeSlots};
+        ++stock.freeSlotCount;
         return;
     }
     ::operator delete(memory);
@@ -130,7 +201,7 @@ void libxmlNodeHandle::operator delete(void* memory) noexcept
 
 libxmlNodeHandle::~libxmlNodeHandle()
 {
-    --allocatedHandles;
+    changeBalance(-1);
 }
 
 libxmlNodeHandle* libxmlNodeHandle::of(xmlNode* node_ptr)
@@ -152,11 +223,11 @@ implementation::Node* libxmlNodeHandle::emptyView()
 
 void libxmlNodeHandle::detach()
 {
-    xmlNode* node = view_->node_;
+    xmlNode* node = view->node_;
     if (node != nullptr) {
+        countIn(nullptr);
         node->_private = nullptr;
-        view_->node_ = nullptr;
-        --attachedHandles;
+        view->node_ = nullptr;
     }
 }
 
@@ -223,14 +294,39 @@ void detachHandlesIn(xmlNode* root)
     }
 }
 
+void countHandlesIn(xmlNode* root)
+{
+    forEachNode(root, [](xmlNode* node) {
+        if (owned(node) && !isDocument(node)) {
+            static_cast<libxmlNodeHandle*>(node->_private)->countIn(node->doc);
+        }
+    });
+}
+
+// Whether a node below node may have a handle. Only documents whose nodes never had one answer
+// no, which spares the look for handles when a parsed document that nobody walked is freed.
+bool mayHaveHandles(const xmlNode* node)
+{
+    const xmlDoc* doc = node->doc;
+    if (doc == nullptr || doc->_private == nullptr) {
+        return true;
+    }
+    return static_cast<const libxmlNodeHandle*>(doc->_private)->handlesInside_ > 0;
+}
+
 void freeTree(xmlNode* node)
 {
-    if (attachedHandles > 0) {
+    freeTree(node, mayHaveHandles(node));
+}
+
+void freeTree(xmlNode* node, bool handlesInside)
+{
+    if (handlesInside) {
         detachHandlesIn(node);
     }
     if (isDocument(node)) {
         xmlFreeDoc(reinterpret_cast<xmlDoc*>(node));
-        Parser::release();
+        documentGivesParserBack();
     } else if (node->type == XML_ATTRIBUTE_NODE) {
         xmlFreeProp(reinterpret_cast<xmlAttr*>(node));
     } else {
@@ -243,9 +339,13 @@ void freeOwned(libxmlNodeHandle* handle)
 {
     xmlNode* node = handle->node();
     xmlDoc* held = std::exchange(handle->heldDoc_, nullptr);
+    const bool document = isDocument(node);
+    const bool documentHandlesInside = document && handle->handlesInside_ > 0;
     handle->detach();
     delete handle;
-    if (isDocument(node) || node->parent == nullptr) {
+    if (document) {
+        freeTree(node, documentHandlesInside);
+    } else if (node->parent == nullptr) {
         freeTree(node);
     }
     // The node is gone before its document may go: its names may live in the document's
@@ -264,11 +364,8 @@ void orphaned(xmlNode* node)
     }
 }
 
-void libxmlNodeHandle::drop(libxmlNodeHandle* handle)
+void libxmlNodeHandle::lastValueGone(libxmlNodeHandle* handle)
 {
-    if (handle == nullptr || --handle->count > 0) {
-        return;
-    }
     if (handle->node() == nullptr) {
         delete handle;
     } else if (handle->holds_ == 0) {
@@ -278,7 +375,7 @@ void libxmlNodeHandle::drop(libxmlNodeHandle* handle)
 
 void libxmlNodeHandle::invalidate()
 {
-    xmlNode* node = view_->node_;
+    xmlNode* node = view->node_;
     if (node == nullptr) {
         return;
     }
@@ -288,8 +385,9 @@ void libxmlNodeHandle::invalidate()
             // Nodes outside any tree still need the document; they keep it under a new handle.
             auto* successor = new libxmlNodeHandle(node);
             successor->holds_ = std::exchange(holds_, 0);
+            successor->handlesInside_ = handlesInside_;
         } else {
-            freeTree(node);
+            freeTree(node, handlesInside_ > 0);
         }
     } else if (node->parent == nullptr) {
         xmlDoc* held = std::exchange(heldDoc_, nullptr);
@@ -320,67 +418,23 @@ xmlNode* nodeOf(const Node& node)
 
 Node::Node(libxmlNodeHandle* handle) : handle_(handle)
 {
-    if (handle_ != nullptr) {
-        ++handle_->count;
-    }
+    addValue(handle_);
 }
 
-Node::Node(const Node& other) : handle_(other.handle_)
+void Node::lastValueGone(HandleCore* handle)
 {
-    if (handle_ != nullptr) {
-        ++handle_->count;
-    }
+    libxmlNodeHandle::lastValueGone(static_cast<libxmlNodeHandle*>(handle));
 }
 
-Node::Node(Node&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Node::~Node()
+implementation::Node* Node::emptyView()
 {
-    libxmlNodeHandle::drop(handle_);
-}
-
-Node& Node::operator=(const Node& other)
-{
-    if (other.handle_ != handle_) {
-        libxmlNodeHandle* previous = handle_;
-        handle_ = other.handle_;
-        if (handle_ != nullptr) {
-            ++handle_->count;
-        }
-        libxmlNodeHandle::drop(previous);
-    }
-    return *this;
-}
-
-Node& Node::operator=(Node&& other) noexcept
-{
-    if (this != &other) {
-        libxmlNodeHandle* previous = std::exchange(handle_, std::exchange(other.handle_, nullptr));
-        libxmlNodeHandle::drop(previous);
-    }
-    return *this;
-}
-
-implementation::Node* Node::operator->() const
-{
-    return handle_ != nullptr ? handle_->view() : libxmlNodeHandle::emptyView();
-}
-
-Node::operator bool_type() const
-{
-    return handle_ != nullptr && handle_->node() != nullptr ? &member_ptr_as_bool_::member
-                                                            : nullptr;
-}
-
-bool Node::operator==(const Node& other) const
-{
-    return nodeOf(*this) == nodeOf(other);
+    return libxmlNodeHandle::emptyView();
 }
 
 void Node::invalidate()
 {
     if (handle_ != nullptr) {
-        handle_->invalidate();
+        static_cast<libxmlNodeHandle*>(handle_)->invalidate();
     }
 }
 

@@ -11,27 +11,25 @@ namespace arborn {
 // One handle per libxml2 node at most; the node's _private holds its address while attached.
 // Besides the values' count, a document's handle counts the nodes outside any tree that keep the
 // document alive, and such a node's handle remembers the document it keeps.
-class libxmlNodeHandle
+class libxmlNodeHandle : public HandleCore
 {
 public:
     // The handle in node's _private, made on first use.
     static libxmlNodeHandle* of(xmlNode* node);
 
-    bool own(const xmlNode* node) const { return view_->node_ == node; }
-    xmlNode* node() const { return view_->node_; }
-    implementation::Node* view() const { return view_; }
+    bool own(const xmlNode* node) const { return view->node_ == node; }
+    xmlNode* node() const { return view->node_; }
+    xmlDoc* countedIn() const { return countedIn_; }
     // The view of an empty value: no node.
     static implementation::Node* emptyView();
     static xmlNode* nodeOf(const implementation::Node* view) { return view->node_; }
 
-    // Called when a value lets go of the handle.
-    static void drop(libxmlNodeHandle* handle);
+    // Called when the last value let go of the handle.
+    static void lastValueGone(libxmlNodeHandle* handle);
     // Empties every value of the handle (see Node::invalidate).
     void invalidate();
 
-    std::int32_t count = 0;
-
-    // Handles come and go with every node a walk visits; freed ones are kept for reuse.
+    // Freed handles' memory is kept per thread for reuse.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory) noexcept;
 
@@ -48,12 +46,26 @@ private:
     friend void holdDocument(xmlDoc* doc);
     friend void releaseDocument(xmlDoc* doc);
     friend void freeOwned(libxmlNodeHandle* handle);
+    friend void countHandlesIn(xmlNode* root);
+    friend bool mayHaveHandles(const xmlNode* node);
+
+    // Counts the handle in its node's document (see countedIn_).
+    void countIn(xmlDoc* doc);
 
     alignas(implementation::Node) unsigned char storage_[sizeof(implementation::Node)];
-    implementation::Node* view_;
     std::int32_t holds_ = 0;
     xmlDoc* heldDoc_ = nullptr;
+    // The document whose handle counts this handle among its attached ones (its node's document
+    // when it was counted), and, on a document's handle, that count: freeing a document whose
+    // count is 0 needs no look for handles in it.
+    xmlDoc* countedIn_ = nullptr;
+    std::int64_t handlesInside_ = 0;
 };
+
+inline bool isDocument(const xmlNode* node)
+{
+    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
 
 // A Node for the libxml2 node (empty for null).
 Node wrap(xmlNode* node);
@@ -77,8 +89,13 @@ bool owned(const xmlNode* node);
 void settle(xmlNode* node);
 
 // Frees a node that is outside any tree (or a document) with its whole subtree; values for any
-// node in it turn empty first.
+// node in it turn empty first. handlesInside false says that no node in it has a handle.
 void freeTree(xmlNode* node);
+void freeTree(xmlNode* node, bool handlesInside);
+
+// After nodes changed documents (adopted, or inserted from no document): the handles in root's
+// subtree are counted in their node's document now.
+void countHandlesIn(xmlNode* root);
 
 // A node that a change took out of its tree: it lives on with its values, or goes now.
 void orphaned(xmlNode* node);

@@ -82,7 +82,12 @@ xmlNs* namespaceFor(xmlNode* root, const xmlNs* ns)
     return declareOn(root, ns);
 }
 
-// libxml2 merges a text node that it inserts into a neighbouring text node and frees it; a
+bool isText(const xmlNode* node)
+{
+    return node != nullptr && node->type == XML_TEXT_NODE;
+}
+
+// libxml2 merges a text node that it inserts next to a text node into that one and frees it; a
 // placeholder comment takes the place first and the text node replaces it, keeping its identity.
 template <class Insert>
 void insertText(xmlNode* text, Insert&& insert)
@@ -148,6 +153,10 @@ void removeNamesake(xmlNode* element, xmlNode* attribute, xmlNode* keep)
 
 void placed(xmlNode* node)
 {
+    // A node that came from no document may bring handles along: they count in this one now.
+    if (!owned(node) || static_cast<libxmlNodeHandle*>(node->_private)->countedIn() != node->doc) {
+        countHandlesIn(node);
+    }
     if (node->type == XML_ATTRIBUTE_NODE && node->ns != nullptr && !isXmlPrefix(node->ns) &&
         node->parent != nullptr) {
         xmlNode* element = node->parent;
@@ -170,7 +179,7 @@ void placeBefore(xmlNode* reference, xmlNode* node)
         return;
     }
     takeOut(node);
-    if (node->type == XML_TEXT_NODE) {
+    if (node->type == XML_TEXT_NODE && (isText(reference) || isText(reference->prev))) {
         insertText(
             node, [reference](xmlNode* placeholder) { xmlAddPrevSibling(reference, placeholder); });
     } else {
@@ -188,7 +197,7 @@ void appendTo(xmlNode* parent, xmlNode* node)
         return;
     }
     takeOut(node);
-    if (node->type == XML_TEXT_NODE) {
+    if (node->type == XML_TEXT_NODE && isText(parent->last)) {
         insertText(node, [parent](xmlNode* placeholder) { xmlAddChild(parent, placeholder); });
     } else {
         if (node->type == XML_ATTRIBUTE_NODE) {

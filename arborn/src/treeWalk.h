@@ -3,29 +3,42 @@
 
 #include <libxml/tree.h>
 
-#include <vector>
-
 namespace arborn {
 
 // Visits every node of a subtree, the attributes of its elements included, without recursion
-// (trees built through the interface may be deeper than any stack). An entity reference's
-// children belong to the entity's declaration, not to the reference.
+// (trees built through the interface may be deeper than any stack) and without a stack of its
+// own: it follows the parent links back up. An entity reference's children belong to the
+// entity's declaration, not to the reference. visit may change a node but not the tree's links.
 template <class Visit>
 void forEachNode(xmlNode* root, Visit&& visit)
 {
-    std::vector<xmlNode*> pending{root};
-    while (!pending.empty()) {
-        xmlNode* node = pending.back();
-        pending.pop_back();
+    xmlNode* node = root;
+    while (true) {
         visit(node);
-        if (node != root && node->next != nullptr) {
-            pending.push_back(node->next);
-        }
         if (node->type == XML_ELEMENT_NODE && node->properties != nullptr) {
-            pending.push_back(reinterpret_cast<xmlNode*>(node->properties));
+            node = reinterpret_cast<xmlNode*>(node->properties);
+            continue;
         }
         if (node->type != XML_ENTITY_REF_NODE && node->children != nullptr) {
-            pending.push_back(node->children);
+            node = node->children;
+            continue;
+        }
+        // Up to the first ancestor (or the node itself) with a next sibling; an element's last
+        // attribute leads on to the element's children.
+        while (true) {
+            if (node == root) {
+                return;
+            }
+            if (node->next != nullptr) {
+                node = node->next;
+                break;
+            }
+            xmlNode* parent = node->parent;
+            if (node->type == XML_ATTRIBUTE_NODE && parent->children != nullptr) {
+                node = parent->children;
+                break;
+            }
+            node = parent;
         }
     }
 }

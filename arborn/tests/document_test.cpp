@@ -2,6 +2,10 @@
 #include <arborn/arborn.h>
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <sstream>
 #include <string>
@@ -47,6 +51,91 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"<!--c--><?pi x?><first/>", true, "first"},
                       ParseCase{"<?xml version=\"1.0\"?>\n<r><s/></r>", true, "r"},
                       ParseCase{"just text", false, ""}));
+
+struct ErrorCase
+{
+    const char* xml;
+    const char* message;
+    int line;
+    int column;
+};
+
+TEST(Parse, TellsTheFirstErrorWithItsPlace)
+{
+    const ErrorCase cases[] = {
+        {"", "no document", 0, 0},
+        {"<a>", "Premature end of data in tag a line 1", 1, 4},
+        {"<a></b>", "Opening and ending tag mismatch: a line 1 and b", 1, 8},
+        {"<a>\n<b x=1/></a>", "AttValue: \" or ' expected", 2, 6},
+        {"just text", "Start tag expected, '<' not found", 1, 1},
+        {"<a/><b/>", "Extra content at the end of the document", 1, 5},
+        {"<r>\n  &e;</r>", "Entity 'e' not defined", 2, 6},
+        {"<a b='1' b='2'/>", "Attribute b redefined", 1, 15},
+        {"<a>\n\n  <b>\xFF</b></a>", "Input is not proper UTF-8", 3, 6},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.xml);
+        arborn::ParseError error{"stale", 9, 9};
+        EXPECT_FALSE(Document::parse(c.xml, error));
+        EXPECT_EQ(error.message.rfind(c.message, 0), 0u) << error.message;
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+
+        std::istringstream input(c.xml);
+        arborn::ParseError fromStream;
+        EXPECT_FALSE(Document::parse(input, fromStream));
+        EXPECT_EQ(fromStream.message, error.message);
+    }
+}
+
+TEST(Parse, NoErrorForAGoodTextAndTheFirstOneForATolerableOne)
+{
+    arborn::ParseError error{"stale", 9, 9};
+    EXPECT_TRUE(Document::parse("<a/>", error));
+    EXPECT_EQ(error.message, "");
+    EXPECT_EQ(error.line, 0);
+
+    EXPECT_TRUE(Document::parse("<p:x/>", error)) << "libxml2 reads past an undeclared prefix";
+    EXPECT_EQ(error.message, "Namespace prefix p on x is not defined");
+}
+
+// Guards libxml2's default reporting, which writes every parse error to the process's stderr.
+TEST(Parse, NothingReachesStderr)
+{
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(fileno(sink), 2);
+    {
+        arborn::ParseError error;
+        Document::parse("<a></b>");
+        Document::parse("<a>\xFF</a>", error);
+        Document::parse("<p:x/>");
+        Document doc = Document::parse("<r/>");
+        doc->documentElement()->parseInNodeContext("<open>");
+        doc->documentElement()->parseInNodeContext("&undeclared;");
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(std::ftell(sink), 0L);
+    std::fclose(sink);
+}
+
+TEST(Parse, CallersOwnErrorChannelsAreKept)
+{
+    static int reports = 0;
+    xmlStructuredErrorFunc count = [](void*, xmlError*) { ++reports; };
+    xmlSetStructuredErrorFunc(nullptr, count);
+    EXPECT_FALSE(Document::parse("<a>"));
+    EXPECT_EQ(reports, 0) << "the parse's errors went to the caller of parse";
+    xmlNode* orphan = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("x"));
+    xmlNodeSetContent(orphan, reinterpret_cast<const xmlChar*>("&unterminated"));
+    xmlFreeNode(orphan);
+    EXPECT_GT(reports, 0) << "libxml2's reports outside arborn still reach the host's channel";
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
 
 TEST(Parse, ReadsUtf8WhateverTheDeclarationSays)
 {
@@ -216,7 +305,8 @@ TEST(Adopt, EveryKindLeavesTheOldDictionary)
     const char* const names[] = {"e", "pi", "#text", "#cdata", "#comment"};
     for (const bool deep : {false, true}) {
         Document old = Document::parse(xml);
-        Document target = Document::create();
+        // The target declares the entity too, so that the reference stays one.
+        Document target = Document::parse("<!DOCTYPE t [<!ENTITY e \"t\">]><t/>");
         Node in = old->documentElement()->firstChild();
         // A copy made inside the old document, adopted in turn.
         Node copy = old->importNode(old->documentElement(), true);
@@ -241,6 +331,70 @@ TEST(Adopt, EveryKindLeavesTheOldDictionary)
         EXPECT_EQ(adopted[1]->nodeValue(), "data");
         EXPECT_EQ(adopted[2]->nodeValue(), "ab");
     }
+}
+
+// Guards dumps that do not parse again: a reference whose entity the document does not declare
+// is written as "&e;", which the parser refuses ("Entity 'e' not defined").
+TEST(EntityReferences, OnlyWhereTheirEntityIsDeclared)
+{
+    const char* const source = "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><in>a&e;b</in></r>";
+    const char* const declaring = "<!DOCTYPE t [<!ENTITY e \"other\">]><t/>";
+    struct Case
+    {
+        const char* target;
+        bool adopt;
+        const char* dump;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<t/>", false, "<in>aentb</in>", "aentb"},
+        {"<t/>", true, "<in>aentb</in>", "aentb"},
+        {declaring, false, "<in>a&e;b</in>", "aotherb"},
+        {declaring, true, "<in>a&e;b</in>", "aotherb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.adopt ? " adopt" : " import"));
+        Document from = Document::parse(source);
+        Document target = Document::parse(c.target);
+        Node in = from->documentElement()->firstChild();
+        Node copy = from->importNode(in, true);
+        Node reference = copy->childNodes().item(1);
+        const bool declared = c.dump[5] == '&';
+        EXPECT_EQ(static_cast<bool>(c.adopt ? target->adoptNode(reference)
+                                            : target->importNode(reference, true)),
+                  declared)
+            << "a reference alone goes only where its entity is declared";
+        Node moved = c.adopt ? target->adoptNode(in) : target->importNode(in, true);
+        from = Document();
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->dump(), c.dump);
+        target->documentElement()->appendChild(moved);
+        Document again = Document::parse(target->dump());
+        ASSERT_TRUE(again) << target->dump();
+        EXPECT_EQ(again->dump(), target->dump());
+        EXPECT_EQ(again->documentElement()->lastChild()->textContent(), c.text);
+    }
+}
+
+TEST(EntityReferences, TextsSetWithAnUndeclaredOneKeepItAsText)
+{
+    Document doc = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r><c/></r>");
+    arborn::Element root = doc->documentElement();
+    root->setAttribute("fresh", "x&undeclared;y");
+    root->setAttribute("fresh", "1&undeclared;2&e;");
+    root->setAttribute("other", "&undeclared;");
+    root->firstChild()->textContent("&e;&undeclared;");
+    EXPECT_EQ(root->getAttribute("fresh"), "1&undeclared;2ent");
+    EXPECT_EQ(root->getAttribute("other"), "&undeclared;");
+    EXPECT_EQ(root->firstChild()->textContent(), "ent&undeclared;");
+    EXPECT_EQ(root->firstChild()->dump(), "<c>&e;&amp;undeclared;</c>") << "e stays a reference";
+    Document again = Document::parse(doc->dump());
+    ASSERT_TRUE(again) << doc->dump();
+    EXPECT_EQ(again->dump(), doc->dump());
+
+    Node attribute = doc->createAttribute("a");
+    arborn::Attribute(attribute)->value("&undeclared;");
+    EXPECT_EQ(attribute->nodeValue(), "&undeclared;");
 }
 
 TEST(Adopt, Refusals)

@@ -145,6 +145,7 @@ TEST(Ownership, RemovedChildIsFreedWithItsLastCopy)
     EXPECT_EQ(root->childNodes().length(), 2u);
 }
 
+// Guards handles piling up on a walk: each goes with the last value of its node.
 TEST(Ownership, WalkingALargeTreeLeavesNoHandles)
 {
     std::string xml = "<r>";
@@ -178,6 +179,24 @@ TEST(Ownership, ParserUseCountFollowsTheLiveDocuments)
     first = Document();
     EXPECT_EQ(Parser::uses(), base + 1);
     second = Document();
+    EXPECT_EQ(Parser::uses(), base);
+}
+
+// Guards a release without its aquire taking away a living document's use, after which the
+// parser's global state would be cleaned up under that document.
+TEST(Ownership, UnbalancedParserReleaseIsHarmless)
+{
+    const auto base = Parser::uses();
+    Document doc = Document::parse("<a/>");
+    Parser::release();
+    Parser::release();
+    EXPECT_EQ(Parser::uses(), base + 1);
+    Parser::aquire();
+    EXPECT_EQ(Parser::uses(), base + 2);
+    Parser::release();
+    EXPECT_EQ(Parser::uses(), base + 1);
+    EXPECT_TRUE(Document::parse(doc->dump()));
+    doc = Document();
     EXPECT_EQ(Parser::uses(), base);
 }
 
@@ -293,6 +312,7 @@ TEST(NodeOutsideTree, KeepsNamespacesOfFormerAncestors)
     EXPECT_TRUE(Document::parse(xml)) << xml;
 }
 
+// Guards an attribute moved onto an element that rebinds its prefix taking that namespace.
 TEST(NodeOutsideTree, KeepsANamespaceWhosePrefixItRedeclares)
 {
     Document doc = Document::parse("<r xmlns:p=\"urn:r\" p:a=\"1\"><e xmlns:p=\"urn:e\"/></r>");
@@ -333,6 +353,32 @@ TEST(FreedTree, ValuesForItsNodesTurnEmpty)
     EXPECT_FALSE(d->parentNode());
 }
 
+// Guards a document freed without looking for handles while some of its nodes are held: nodes
+// that came from no document or from another document are counted in it like its own.
+TEST(FreedTree, HeldNodesThatChangedDocumentTurnEmpty)
+{
+    for (const bool adopted : {false, true}) {
+        SCOPED_TRACE(adopted ? "adopted" : "from no document");
+        Document doc = Document::parse("<r/>");
+        Node held;
+        {
+            Document source = adopted ? Document::parse("<a><b/></a>") : Document();
+            Node a = adopted ? Node(source->documentElement()) : Node(source->createElement("a"));
+            if (!adopted) {
+                a->appendChild(source->createElement("b"));
+            }
+            held = a->firstChild();
+            if (adopted) {
+                ASSERT_TRUE(doc->adoptNode(a));
+            }
+            ASSERT_TRUE(doc->documentElement()->appendChild(a));
+        }
+        doc = Document();
+        EXPECT_FALSE(held);
+    }
+}
+
+// Guards values left dangling on the nodes of a freed subtree outside any document.
 TEST(FreedTree, FreeStandingSubtreeEmptiesHeldDescendants)
 {
     Document doc = Document::create();

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -135,6 +136,7 @@ TEST(Navigate, NeighboursAndOwners)
     EXPECT_EQ(doc->attributes().length(), 0u);
 }
 
+// Guards held children being freed with the content they were part of.
 TEST(TextContent, ReplacesChildrenButHeldOnesLiveOn)
 {
     FreeLog log;
@@ -158,6 +160,7 @@ TEST(TextContent, ReplacesChildrenButHeldOnesLiveOn)
     EXPECT_EQ(doc->documentElement(), root);
 }
 
+// Guards the entity's declaration, which libxml2 would free as the reference's children.
 TEST(TextContent, OnAnEntityReferenceChangesNothing)
 {
     Document doc = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r>&e;</r>");
@@ -167,6 +170,7 @@ TEST(TextContent, OnAnEntityReferenceChangesNothing)
     EXPECT_EQ(doc->documentElement()->textContent(), "ent");
 }
 
+// Guards libxml2 merging an inserted text node into its neighbour and freeing it under its value.
 TEST(Append, TextNodesKeepTheirIdentity)
 {
     Document doc = Document::create();
@@ -281,6 +285,7 @@ TEST(Replace, EmptyNewTakesOldOutWhateverItsParent)
     EXPECT_EQ(root->firstChild()->childNodes().length(), 0u);
 }
 
+// Guards a use-after-free: taking the node out and putting it back in its own place.
 TEST(Replace, NodeWithItselfChangesNothing)
 {
     Document doc = Document::parse("<r><a/>t<b/></r>");
@@ -359,6 +364,164 @@ TEST(Kinds, ChildrenOnlyWhereTheyCanLive)
     EXPECT_TRUE(attribute->appendChild(doc->createTextNode("value")));
     EXPECT_TRUE(root->appendChild(attribute));
     EXPECT_EQ(arborn::Element(root)->getAttribute("at"), "value");
+}
+
+// Guards dumps that do not parse again: a document with text, a second element or an element
+// before its document type is not well-formed.
+TEST(Kinds, DocumentChildrenStayWellFormed)
+{
+    const char* const xml = "<!DOCTYPE r><!--c--><r/><?pi d?>";
+    struct Case
+    {
+        const char* what;
+        const char* operation;
+        Node (*make)(const Document& doc);
+        bool accepted;
+    };
+    auto element = [](const Document& doc) -> Node { return doc->createElement("e"); };
+    auto text = [](const Document& doc) -> Node { return doc->createTextNode("t"); };
+    auto comment = [](const Document& doc) -> Node { return doc->createComment("n"); };
+    auto cdata = [](const Document& doc) -> Node { return doc->createCDATASection("d"); };
+    auto twoElements = [](const Document& doc) -> Node {
+        return doc->documentElement()->parseInNodeContext("<x/><y/>");
+    };
+    auto oneElement = [](const Document& doc) -> Node {
+        return doc->documentElement()->parseInNodeContext("<!--m--><x/>");
+    };
+    const Case cases[] = {
+        {"a second element", "append", element, false},
+        {"a text", "append", text, false},
+        {"a CDATA section", "append", cdata, false},
+        {"a comment", "append", comment, true},
+        {"a comment before the document type", "before doctype", comment, true},
+        {"an element before the document type", "replace comment", element, false},
+        {"an element in place of the root", "replace root", element, true},
+        {"a text in place of the root", "replace root", text, false},
+        {"a fragment with two elements in place of the root", "replace root", twoElements, false},
+        {"a fragment with one element in place of the root", "replace root", oneElement, true},
+        {"a fragment with one element", "append", oneElement, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc = Document::parse(xml);
+        ASSERT_TRUE(doc);
+        const std::string before = doc->dump();
+        Node child = c.make(doc);
+        ASSERT_TRUE(child);
+        const std::string how = c.operation;
+        Node result;
+        if (how == "append") {
+            result = doc->appendChild(child);
+        } else if (how == "before doctype") {
+            result = doc->insertBefore(child, doc->firstChild());
+        } else if (how == "replace comment") {
+            result = doc->replaceChild(child, doc->childNodes().item(1));
+        } else {
+            result = doc->replaceChild(child, doc->documentElement());
+        }
+        EXPECT_EQ(static_cast<bool>(result), c.accepted);
+        if (c.accepted) {
+            Document again = Document::parse(doc->dump());
+            ASSERT_TRUE(again) << doc->dump();
+            EXPECT_EQ(again->dump(), doc->dump());
+        } else {
+            EXPECT_EQ(doc->dump(), before) << "the tree is unchanged";
+        }
+    }
+    Document doc = Document::parse(xml);
+    EXPECT_TRUE(doc->appendChild(doc->documentElement())) << "the root may move to the end";
+    EXPECT_EQ(doc->lastChild(), doc->documentElement());
+}
+
+// Every attribute below node as (qualified name, namespace URI), depth first.
+void collectAttributes(const Node& node, std::vector<std::pair<std::string, std::string>>& out)
+{
+    for (const Node& attribute : node->attributes()) {
+        out.emplace_back(attribute->nodeName(), attribute->namespaceURI());
+    }
+    for (const Node& child : node->childNodes()) {
+        collectAttributes(child, out);
+    }
+}
+
+// Guards namespace bookkeeping when nodes move or leave their tree: each case names the fault it
+// would show (an attribute that loses or changes its namespace once the dump is read again).
+TEST(NamespaceMoves, EveryAttributeKeepsItsNamespaceThroughDumpAndParse)
+{
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* fault;
+        const char* xml;
+        // Makes the move and gives the node whose dump is read again.
+        Node (*move)(const Document& doc);
+        Attributes expected;
+    };
+    const Case cases[] = {
+        {"a default declaration taken for a prefixed namespace when a node leaves its tree",
+         "<r xmlns:p=\"urn:u\"><e xmlns=\"urn:u\" p:x=\"1\"/></r>",
+         [](const Document& doc) {
+             Node root = doc->documentElement();
+             return root->removeChild(root->firstChild());
+         },
+         {{"p:x", "urn:u"}}},
+        {"a declaration of a former grandparent lost when a node leaves its tree",
+         "<r xmlns:p=\"urn:u\"><s><e p:x=\"1\"/></s></r>",
+         [](const Document& doc) {
+             Node root = doc->documentElement();
+             return root->removeChild(root->firstChild());
+         },
+         {{"p:x", "urn:u"}}},
+        {"numbered prefixes not starting at p1",
+         "<r xmlns:p=\"urn:a\" p:a=\"1\"><e xmlns:p=\"urn:b\"/></r>",
+         [](const Document& doc) -> Node {
+             Node root = doc->documentElement();
+             root->firstChild()->appendChild(root->attributes().item(0));
+             return doc;
+         },
+         {{"p1:a", "urn:a"}}},
+        {"an attribute moved onto an element whose default namespace has its URI",
+         "<r xmlns:p=\"urn:u\" p:a=\"1\"><e xmlns=\"urn:u\"/></r>",
+         [](const Document& doc) -> Node {
+             Node root = doc->documentElement();
+             root->firstChild()->appendChild(root->attributes().item(0));
+             return doc;
+         },
+         {{"p:a", "urn:u"}}},
+        {"an element moved below a rebinding of its attribute's prefix",
+         "<r xmlns:p=\"urn:a\"><e p:x=\"1\"/><f xmlns:p=\"urn:b\" p:y=\"2\"/></r>",
+         [](const Document& doc) -> Node {
+             Node root = doc->documentElement();
+             root->lastChild()->appendChild(root->firstChild());
+             return doc;
+         },
+         {{"p:y", "urn:b"}, {"p:x", "urn:a"}}},
+        {"the document type made movable",
+         "<!DOCTYPE r><r xmlns:p=\"urn:u\" p:a=\"1\"><e/></r>",
+         [](const Document& doc) -> Node {
+             Node type = doc->firstChild();
+             Node root = doc->documentElement();
+             EXPECT_FALSE(doc->removeChild(type));
+             EXPECT_FALSE(root->firstChild()->appendChild(type));
+             EXPECT_FALSE(doc->replaceChild(doc->createComment("c"), type));
+             EXPECT_FALSE(doc->insertBefore(type, root));
+             EXPECT_EQ(doc->firstChild(), type);
+             return doc;
+         },
+         {{"p:a", "urn:u"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Document doc = Document::parse(c.xml);
+        ASSERT_TRUE(doc);
+        Node moved = c.move(doc);
+        ASSERT_TRUE(moved);
+        Document again = Document::parse(moved->dump());
+        ASSERT_TRUE(again) << moved->dump();
+        Attributes attributes;
+        collectAttributes(again->documentElement(), attributes);
+        EXPECT_EQ(attributes, c.expected) << moved->dump();
+    }
 }
 
 TEST(Attributes, AppendingOneReplacesItsNamesake)

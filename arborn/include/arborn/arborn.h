@@ -101,6 +101,16 @@ struct ViewOf<11>
 };
 }  // namespace implementation
 
+// The part of a node handle that values touch on every copy, release and access, so that those
+// are inline; the library's handle begins with it.
+struct HandleCore
+{
+    // The view of the handle's node (its node is null once the handle was detached).
+    implementation::Node* view;
+    // Number of Node values that refer to the handle.
+    std::int32_t count;
+};
+
 class ARBORN_EXPORT Node
 {
 public:
@@ -130,13 +140,34 @@ public:
 
     Node() noexcept = default;
     explicit Node(libxmlNodeHandle* handle);
-    Node(const Node& other);
-    Node(Node&& other) noexcept;
-    ~Node();
-    Node& operator=(const Node& other);
-    Node& operator=(Node&& other) noexcept;
+    Node(const Node& other) noexcept : handle_(other.handle_) { addValue(handle_); }
+    Node(Node&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    ~Node() { removeValue(handle_); }
+    Node& operator=(const Node& other)
+    {
+        if (other.handle_ != handle_) {
+            HandleCore* previous = handle_;
+            handle_ = other.handle_;
+            addValue(handle_);
+            removeValue(previous);
+        }
+        return *this;
+    }
+    Node& operator=(Node&& other) noexcept
+    {
+        if (this != &other) {
+            HandleCore* previous = handle_;
+            handle_ = other.handle_;
+            other.handle_ = nullptr;
+            removeValue(previous);
+        }
+        return *this;
+    }
 
-    implementation::Node* operator->() const;
+    implementation::Node* operator->() const
+    {
+        return handle_ != nullptr ? handle_->view : emptyView();
+    }
     operator bool_type() const;
 
     // Two values are equal when they designate the same node, or both designate none.
@@ -148,7 +179,26 @@ public:
     void invalidate();
 
 protected:
-    libxmlNodeHandle* handle_ = nullptr;
+    HandleCore* handle_ = nullptr;
+
+private:
+    static void addValue(HandleCore* handle)
+    {
+        if (handle != nullptr) {
+            ++handle->count;
+        }
+    }
+    static void removeValue(HandleCore* handle)
+    {
+        if (handle != nullptr && --handle->count == 0) {
+            lastValueGone(handle);
+        }
+    }
+    // The handle's last value went: the handle goes, and with it whatever its values owned.
+    static void lastValueGone(HandleCore* handle);
+    // The view through which an empty value's calls go: it has no node.
+    static implementation::Node* emptyView();
+    static const _xmlNode* designated(const Node& node);
 };
 
 // A Node that designates a node of type N or nothing; operator-> gives the view T.
@@ -225,6 +275,7 @@ protected:
 
     _xmlNode* node_;
 
+    friend class arborn::Node;
     friend class arborn::libxmlNodeHandle;
     template <int, class>
     friend class arborn::NodeClass;
@@ -303,6 +354,21 @@ class ARBORN_EXPORT DocumentFragment : public Node
 
 }  // namespace implementation
 
+inline const _xmlNode* Node::designated(const Node& node)
+{
+    return node.handle_ != nullptr ? node.handle_->view->node_ : nullptr;
+}
+
+inline Node::operator bool_type() const
+{
+    return designated(*this) != nullptr ? &member_ptr_as_bool_::member : nullptr;
+}
+
+inline bool Node::operator==(const Node& other) const
+{
+    return designated(*this) == designated(other);
+}
+
 template <int N, class T>
 Node NodeClass<N, T>::keep(const Node& other)
 {
@@ -317,6 +383,15 @@ using ProcessingInstruction = NodeClass<7, implementation::ProcessingInstruction
 using Comment = NodeClass<8, implementation::Comment>;
 using DocumentFragment = NodeClass<11, implementation::DocumentFragment>;
 
+// Why a text did not parse: libxml2's first error, with the line and column it found it at
+// (counted from 1; 0 when libxml2 gave none). An empty message means no error was reported.
+struct ParseError
+{
+    std::string message;
+    int line = 0;
+    int column = 0;
+};
+
 class ARBORN_EXPORT Document : public NodeClass<9, implementation::Document>
 {
 public:
@@ -328,6 +403,13 @@ public:
     // Reads the text as UTF-8 whatever its declaration says; empty when it does not parse.
     static Document parse(const std::string& xml, const std::string& url = std::string());
     static Document parse(std::istream& input, const std::string& url = std::string());
+    // The same, telling why in error: the first error libxml2 reported (also when it read on
+    // past it and gave a document, as it does for an undeclared namespace prefix), or an empty
+    // message. libxml2's reports never reach the process's stderr.
+    static Document parse(const std::string& xml, ParseError& error,
+                          const std::string& url = std::string());
+    static Document parse(std::istream& input, ParseError& error,
+                          const std::string& url = std::string());
 };
 
 // A position in a sequence of siblings; true while it designates a node. Positions compare equal

@@ -1,0 +1,58 @@
+#include "names.h"
+
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlstring.h>
+
+namespace arborn {
+
+namespace {
+
+const xmlChar* chars(const std::string& text)
+{
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+// libxml2's name checks stop at the first byte that is not UTF-8 and take what came before
+// for the whole name, so the text is checked as UTF-8 (which also rules out NUL) first.
+bool isCleanUtf8(const std::string& text)
+{
+    return text.find('\0') == std::string::npos && xmlCheckUTF8(chars(text)) != 0;
+}
+
+}  // namespace
+
+bool isQualifiedName(const std::string& name)
+{
+    return isCleanUtf8(name) && xmlValidateQName(chars(name), 0) == 0;
+}
+
+bool isPrefixName(const std::string& prefix)
+{
+    return isCleanUtf8(prefix) && xmlValidateNCName(chars(prefix), 0) == 0;
+}
+
+bool isTargetName(const std::string& target)
+{
+    return isCleanUtf8(target) && xmlValidateName(chars(target), 0) == 0 &&
+           xmlStrcasecmp(chars(target), reinterpret_cast<const xmlChar*>("xml")) != 0;
+}
+
+bool isInstructionData(const std::string& data)
+{
+    return data.find("?>") == std::string::npos && !hasCarriageReturn(data) &&
+           (data.empty() || !IS_BLANK_CH(data.front()));
+}
+
+bool isCommentData(const std::string& data)
+{
+    return data.find("--") == std::string::npos && (data.empty() || data.back() != '-') &&
+           !hasCarriageReturn(data);
+}
+
+bool hasCarriageReturn(const std::string& data)
+{
+    return data.find('\r') != std::string::npos;
+}
+
+}  // namespace arborn
