@@ -12,12 +12,14 @@
 #include <QSslError>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "FramixExport.h"
 #include "kadroform/UserControl.h"
 
 class QBuffer;
 class QDir;
+class QMetaMethod;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class BridgeObject;
@@ -184,6 +186,16 @@ private:
                                     const QString& storageRoot, bool local);
     void watchSyncReply(QNetworkReply* reply);
     void failSync(const QByteArray& diagnostic, const QByteArray& text);
+
+    // The transfer handlers are script-visible slots: they act only when the running transfer's
+    // own reply called them through the signal they are connected to. The steps behind them are
+    // for the control's own use; an error with no description given carries the reply's own.
+    bool calledByRunningReply(const QMetaMethod& signal) const;
+    void finishRequest();
+    void reportTransferError(int code, const std::optional<QString>& description = std::nullopt);
+    void stopRequest(int code, const QString& description);
+    void dropReplyText();
+    bool reportingProgress_ = false;
 };
 
 extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,

@@ -18,7 +18,7 @@ void Framix::failSync(const QByteArray& diagnostic, const QByteArray& text)
 {
     framix::core::writeStandardError(diagnostic);
     replyText = text;
-    remoteRequestError(QNetworkReply::UnknownNetworkError);
+    reportTransferError(QNetworkReply::UnknownNetworkError);
 }
 
 void Framix::remoteSync(const QByteArray& method, const QByteArray&, const QByteArray& data,

@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "transfer/HttpOutcome.h"
 #include "transfer/LocalStorage.h"
 #include "transfer/ProxySettings.h"
 #include "transfer/SyncParameters.h"
@@ -117,19 +120,79 @@ TEST(TransferTextsTest, NetworkErrorText)
         {99, false, "", "{\"error\":\"x\"}",
          "{\"error\": \"network error 99\",\"remote_message\":\"{&osi_quote;error&osi_quote;:"
          "&osi_quote;x&osi_quote;}\"}"},
+        // Carriage returns, backslashes and other control characters are escaped as JSON wants:
+        // server error pages end their lines with CR LF.
         {203, true, "gone", "say \"hi\"\r\nline 2\n",
          "{\"error\": \"network error 203\",\"message\":\"gone\",\"remote_message\":\"say "
-         "&osi_quote;hi&osi_quote;\r&osi_newline;line 2&osi_newline;\"}"},
+         "&osi_quote;hi&osi_quote;\\r&osi_newline;line 2&osi_newline;\"}"},
+        {401, true, "said \"no\" at C:\\x", "a\\b\tc\x01\xe2\x80\xa8",
+         "{\"error\": \"network error 401\",\"message\":\"said \\\"no\\\" at C:\\\\x\","
+         "\"remote_message\":\"a\\\\b\\tc\\u0001\\u2028\"}"},
         {6, true, "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9",
          "{\"error\": \"network error 6\",\"message\":\"caf\xc3\xa9\",\"remote_message\":\""
          "\xc3\xa9t\xc3\xa9\"}"},
     };
+    for (const auto& c : cases) {
+        const QString text =
+            networkErrorText(c.code, c.haveReply, QString::fromUtf8(c.description), c.replyText);
+        EXPECT_EQ(text.toUtf8().toStdString(), std::string(c.expected));
+        QJsonParseError error;
+        const QJsonObject parsed = QJsonDocument::fromJson(text.toUtf8(), &error).object();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << c.expected;
+        EXPECT_EQ(parsed.value(QStringLiteral("message")).toString(),
+                  c.haveReply ? QString::fromUtf8(c.description) : QString())
+            << c.expected;
+    }
+}
+
+TEST(HttpOutcomeTest, RedirectsThatWouldLoseTheMethod)
+{
+    const struct
+    {
+        const char* method;
+        int status;
+        bool loses;
+        const char* after;
+    } cases[] = {
+        {"GET", 301, false, "GET"},       {"GET", 307, false, "GET"},
+        {"POST", 301, false, "GET"},      {"POST", 302, false, "GET"},
+        {"POST", 303, false, "GET"},      {"POST", 307, false, "POST"},
+        {"POST", 308, false, "POST"},     {"PUT", 301, true, "GET"},
+        {"PUT", 302, true, "GET"},        {"PUT", 303, false, "GET"},
+        {"PUT", 307, false, "PUT"},       {"PUT", 308, false, "PUT"},
+        {"DELETE", 301, true, "GET"},     {"DELETE", 302, true, "GET"},
+        {"DELETE", 308, false, "DELETE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redirectLosesTheMethod(c.method, c.status), c.loses) << c.method << c.status;
+        EXPECT_EQ(methodAfterRedirect(c.method, c.status), QByteArray(c.after))
+            << c.method << c.status;
+    }
+}
+
+TEST(HttpOutcomeTest, OnlyA2xxOrNoStatusIsSuccess)
+{
+    const struct
+    {
+        QVariant status;
+        bool success;
+    } cases[] = {{QVariant(), true}, {200, true},  {204, true},  {299, true}, {100, false},
+                 {199, false},       {300, false}, {301, false}, {304, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(
-            networkErrorText(c.code, c.haveReply, QString::fromUtf8(c.description), c.replyText)
-                .toUtf8()
-                .toStdString(),
-            std::string(c.expected));
+        EXPECT_EQ(isSuccessStatus(c.status), c.success) << c.status.toString().toStdString();
+}
+
+TEST(HttpOutcomeTest, DescriptionsKeepPercentSignsOfTheUrl)
+{
+    const QUrl from(QStringLiteral("http://h/a?to=%252F"));
+    EXPECT_EQ(statusDescription(from, 300, "Multiple Choices").toStdString(),
+              "Error transferring http://h/a?to=%252F - server replied with status 300 Multiple "
+              "Choices");
+    EXPECT_EQ(
+        refusedRedirectDescription(from, QUrl(QStringLiteral("http://h/%252")), 301).toStdString(),
+        "Error transferring http://h/a?to=%252F - server replied with status 301, redirect to "
+        "http://h/%252 not followed");
+    EXPECT_TRUE(replyTextLimitDescription().contains(QStringLiteral("64 MB (67108864 bytes)")));
 }
 
 TEST(TransferTextsTest, CStringEndsAtTheFirstZeroByte)
