@@ -98,6 +98,9 @@ void enrol()
 
 void changeBalance(std::int64_t change)
 {
+    if (!stock.enrolled) {
+        enrol();
+    }
     // Only this thread writes its balance; the atomic is for handleCount() reading it.
     stock.balance.store(stock.balance.load(std::memory_order_relaxed) + change,
                         std::memory_order_relaxed);
