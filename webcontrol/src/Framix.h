@@ -196,6 +196,8 @@ private:
     void stopRequest(int code, const QString& description);
     void dropReplyText();
     bool reportingProgress_ = false;
+    // Whether connections of the last transfer were let through without their certificate check.
+    bool uncheckedConnections_ = false;
 };
 
 extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,

@@ -67,9 +67,11 @@ void Framix::prepareTransfer()
     replyText.clear();
     replyBytes.clear();
     // Connections kept open from earlier transfers still verify with the authorities they started
-    // with; new authorities only count on new connections.
-    if (trustCertificateFile())
+    // with; new authorities only count on new connections. A connection whose certificate check was
+    // waived would be reused, unchecked, by the next transfer to the same server.
+    if (trustCertificateFile() || uncheckedConnections_)
         networkManager->clearConnectionCache();
+    uncheckedConnections_ = optionNoCertificateCheck;
 }
 
 // One transfer at a time: the state of a transfer still running would mix with the new one's (its

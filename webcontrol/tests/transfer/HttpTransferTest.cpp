@@ -314,6 +314,21 @@ TEST_F(TlsTransfer, NoCertificateCheckReportsTheProblemAndGoesOn)
     EXPECT_EQ(log().size(), 2);
 }
 
+// Guards a waived check living on in a kept-alive connection to the same server.
+TEST_F(TlsTransfer, WaivedCheckEndsWithItsTransfer)
+{
+    js(QStringLiteral("fmx.ajaxOption('no-certificate-check', '')"));
+    ajax(QStringLiteral("GET"), url);
+    ASSERT_EQ(waitForLog(2).size(), 2);
+    drain();
+    js(QStringLiteral("fmx.ajaxOption('clear', ''); log = []"));
+    ajax(QStringLiteral("GET"), url);
+    const QStringList entries = waitForLog(3);
+    ASSERT_EQ(entries.size(), 3) << entries.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(entries[1].startsWith(QStringLiteral("error:{\"error\": \"network error 6\",")))
+        << entries[1].toStdString();
+}
+
 TEST_F(TlsTransfer, StorageTransfersShareTheCertificateHandling)
 {
     const QString service = QStringLiteral("https://127.0.0.1:%1").arg(server->port());
