@@ -15,9 +15,11 @@
 
 #include "FramixExport.h"
 #include "kadroform/UserControl.h"
+#include "transfer/SyncRequest.h"
 
 class QBuffer;
 class QDir;
+class QMetaMethod;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QWidget;
@@ -170,8 +172,7 @@ private:
                          const framix::transfer::StorageLayout& layout, const QString& storageRoot);
     QNetworkReply* startSyncDownload(const QNetworkRequest& request,
                                      const framix::transfer::StorageLayout& layout);
-    QNetworkReply* startSyncUpload(const QByteArray& method, const QNetworkRequest& request,
-                                   const framix::transfer::StorageLayout& layout);
+    QNetworkReply* startSyncUpload();
     QNetworkReply* startSyncRemoval(const QNetworkRequest& request,
                                     const framix::transfer::StorageLayout& layout, bool local,
                                     bool named);
@@ -180,6 +181,15 @@ private:
                                     const QString& storageRoot, bool local);
     void watchSyncReply(QNetworkReply* reply);
     void failSync(const QByteArray& diagnostic, const QByteArray& text);
+    bool staysInStorage(const framix::transfer::SyncParameters& sync, const QString& storageRoot,
+                        bool removing, bool withName);
+    bool calledByRunningReply(const QMetaMethod& signal) const;
+    void syncReplyError(QNetworkReply* reply, QNetworkReply::NetworkError error);
+    void syncReplyRedirected(QNetworkReply* reply, const QUrl& target);
+    void finishSyncReply(QNetworkReply* reply);
+    void makeRemoteFolders();
+    void finishSync();
+    framix::transfer::SyncRequest syncRequest;
 };
 
 extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,
