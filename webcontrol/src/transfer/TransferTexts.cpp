@@ -1,5 +1,7 @@
 #include "transfer/TransferTexts.h"
 
+#include "core/JsonText.h"
+
 namespace framix::transfer {
 
 QString networkErrorText(int code, bool haveReply, const QString& replyDescription,
@@ -7,12 +9,14 @@ QString networkErrorText(int code, bool haveReply, const QString& replyDescripti
 {
     QString text = QStringLiteral("{\"error\": \"network error %1\"").arg(code);
     if (haveReply)
-        text += QStringLiteral(",\"message\":\"") + replyDescription + QLatin1Char('"');
+        text += QStringLiteral(",\"message\":\"") + framix::core::jsonEscaped(replyDescription) +
+                QLatin1Char('"');
     if (!replyText.isEmpty()) {
         QString remote = QString::fromUtf8(replyText);
         remote.replace(QLatin1Char('"'), QStringLiteral("&osi_quote;"));
         remote.replace(QLatin1Char('\n'), QStringLiteral("&osi_newline;"));
-        text += QStringLiteral(",\"remote_message\":\"") + remote + QLatin1Char('"');
+        text += QStringLiteral(",\"remote_message\":\"") + framix::core::jsonEscaped(remote) +
+                QLatin1Char('"');
     }
     return text + QLatin1Char('}');
 }

@@ -10,7 +10,7 @@ namespace framix::transfer {
 
 // One line of JSON naming the network error code; the reply's description goes in when there is a
 // reply, the collected reply text (quotes and line feeds replaced by entities) when it is not
-// empty.
+// empty. Both are escaped as JSON strings, so that whatever a server sent, the line parses.
 QString networkErrorText(int code, bool haveReply, const QString& replyDescription,
                          const QByteArray& replyText);
 

@@ -117,7 +117,7 @@ TEST_F(HttpTransfer, HttpErrorsBecomeErrorObjectsThenAnEmptySuccess)
     ASSERT_EQ(entries.size(), 2) << entries.join(QLatin1Char('\n')).toStdString();
     const QRegularExpression error(QStringLiteral(
         "^error:\\{\"error\": \"network error 203\",\"message\":\"[^\"]*Not Found[^\"]*\","
-        "\"remote_message\":\"not &osi_quote;here&osi_quote;\r&osi_newline;line 2\"\\}$"));
+        "\"remote_message\":\"not &osi_quote;here&osi_quote;\\\\r&osi_newline;line 2\"\\}$"));
     EXPECT_TRUE(error.match(entries[0]).hasMatch()) << entries[0].toStdString();
     EXPECT_EQ(entries[1], QStringLiteral("success:"));
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -117,19 +119,29 @@ TEST(TransferTextsTest, NetworkErrorText)
         {99, false, "", "{\"error\":\"x\"}",
          "{\"error\": \"network error 99\",\"remote_message\":\"{&osi_quote;error&osi_quote;:"
          "&osi_quote;x&osi_quote;}\"}"},
+        // Carriage returns, backslashes and other control characters are escaped as JSON wants:
+        // server error pages end their lines with CR LF.
         {203, true, "gone", "say \"hi\"\r\nline 2\n",
          "{\"error\": \"network error 203\",\"message\":\"gone\",\"remote_message\":\"say "
-         "&osi_quote;hi&osi_quote;\r&osi_newline;line 2&osi_newline;\"}"},
+         "&osi_quote;hi&osi_quote;\\r&osi_newline;line 2&osi_newline;\"}"},
+        {401, true, "said \"no\" at C:\\x", "a\\b\tc\x01\xe2\x80\xa8",
+         "{\"error\": \"network error 401\",\"message\":\"said \\\"no\\\" at C:\\\\x\","
+         "\"remote_message\":\"a\\\\b\\tc\\u0001\\u2028\"}"},
         {6, true, "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9",
          "{\"error\": \"network error 6\",\"message\":\"caf\xc3\xa9\",\"remote_message\":\""
          "\xc3\xa9t\xc3\xa9\"}"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(
-            networkErrorText(c.code, c.haveReply, QString::fromUtf8(c.description), c.replyText)
-                .toUtf8()
-                .toStdString(),
-            std::string(c.expected));
+    for (const auto& c : cases) {
+        const QString text =
+            networkErrorText(c.code, c.haveReply, QString::fromUtf8(c.description), c.replyText);
+        EXPECT_EQ(text.toUtf8().toStdString(), std::string(c.expected));
+        QJsonParseError error;
+        const QJsonObject parsed = QJsonDocument::fromJson(text.toUtf8(), &error).object();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << c.expected;
+        EXPECT_EQ(parsed.value(QStringLiteral("message")).toString(),
+                  c.haveReply ? QString::fromUtf8(c.description) : QString())
+            << c.expected;
+    }
 }
 
 TEST(TransferTextsTest, CStringEndsAtTheFirstZeroByte)
