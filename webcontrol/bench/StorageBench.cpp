@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWebFrame>
 #include <QWebPage>
@@ -26,12 +28,7 @@
 
 namespace {
 
-const char page[] =
-    "<!DOCTYPE html><html><head><script>\n"
-    "var results = [];\n"
-    "fmx.ajaxSuccess.connect(function(text) { results.push('success:' + text); });\n"
-    "fmx.ajaxError.connect(function(text) { results.push('error:' + text); });\n"
-    "</script></head><body>storage bench</body></html>";
+const char page[] = "<!DOCTYPE html><html><head></head><body>storage bench</body></html>";
 
 long statusKilobytes(const char* field)
 {
@@ -116,10 +113,23 @@ Run viaCurl(const QStringList& arguments)
     return run;
 }
 
-Run viaFmx(QWebFrame* frame, const QString& method, const QString& data)
+Run viaFmx(Framix* fmx, QWebFrame* frame, const QString& method, const QString& data)
 {
     Run run;
-    frame->evaluateJavaScript(QStringLiteral("results = []"));
+    QStringList results;
+    QEventLoop loop;
+    // Waiting in an event loop of its own, as the host's would run: polling the page for the
+    // result would put a script evaluation between every two pieces of the transfer.
+    const QMetaObject::Connection success =
+        QObject::connect(fmx, &Framix::ajaxSuccess, &loop, [&](const QString& text) {
+            results << QStringLiteral("success:") + text;
+            loop.quit();
+        });
+    const QMetaObject::Connection error =
+        QObject::connect(fmx, &Framix::ajaxError, &loop, [&](const QString& text) {
+            results << QStringLiteral("error:") + text;
+            loop.quit();
+        });
     QApplication::processEvents();
     resetPeak();
     const long before = statusKilobytes("VmRSS:");
@@ -127,13 +137,13 @@ Run viaFmx(QWebFrame* frame, const QString& method, const QString& data)
     timer.start();
     frame->evaluateJavaScript(
         QStringLiteral("fmx.ajax('%1', '/sync', '%2', '')").arg(method, data));
-    while (frame->evaluateJavaScript(QStringLiteral("results.length")).toInt() == 0 &&
-           timer.elapsed() < 600000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
     run.milliseconds = timer.elapsed();
     run.peakGrowthKilobytes = statusKilobytes("VmHWM:") - before;
-    run.ok = frame->evaluateJavaScript(QStringLiteral("results.join()")).toString() ==
-             QLatin1String("success:{\"success\":\"transfer complete\"}");
+    QObject::disconnect(success);
+    QObject::disconnect(error);
+    run.ok = results == QStringList{QStringLiteral("success:{\"success\":\"transfer complete\"}")};
     return run;
 }
 
@@ -158,10 +168,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     qint64 megabytes = 1024;
-    bool smoke = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0) {
-            smoke = true;
             megabytes = 8;
         } else if (std::strcmp(argv[i], "--megabytes") == 0 && i + 1 < argc) {
             megabytes = std::max(1LL, QByteArray(argv[++i]).toLongLong());
@@ -231,14 +239,15 @@ int main(int argc, char** argv)
     const QString curlCopy = work.path() + QStringLiteral("/curl/big.bin");
     const Run curlDown = viaCurl({QStringLiteral("-o"), curlCopy, url + QStringLiteral("big.bin")});
     const Run fmxDown =
-        viaFmx(frame, QStringLiteral("GET"), parameters + QStringLiteral("big.bin"));
+        viaFmx(fmx, frame, QStringLiteral("GET"), parameters + QStringLiteral("big.bin"));
     const bool downloaded = fileHash(storage + QStringLiteral("/k1/big.bin")) == expected &&
                             fileHash(curlCopy) == expected;
     QFile::remove(curlCopy);
     QFile::remove(remoteFile);
     const Run curlUp = viaCurl({QStringLiteral("-T"), storage + QStringLiteral("/k1/big.bin"),
                                 url + QStringLiteral("curl-up.bin")});
-    const Run fmxUp = viaFmx(frame, QStringLiteral("PUT"), parameters + QStringLiteral("big.bin"));
+    const Run fmxUp =
+        viaFmx(fmx, frame, QStringLiteral("PUT"), parameters + QStringLiteral("big.bin"));
     const bool uploaded = fileHash(remoteFile) == expected &&
                           fileHash(dav + QStringLiteral("/userdata/k1/curl-up.bin")) == expected;
 

@@ -295,9 +295,6 @@ void Framix::syncReplyRedirected(QNetworkReply* reply, const QUrl& target)
     if (++syncRequest.redirects <= transfer::maximumRedirects &&
         transfer::mayFollowRedirect(syncRequest.method, status, syncRequest.location, target)) {
         syncRequest.location = target;
-        // A body of the redirect that arrived already is not the file.
-        if (transfer::isDownload(syncFile))
-            syncFile.resize(0);
         emit reply->redirectAllowed();
         return;
     }
