@@ -12,6 +12,7 @@
 #include <QSslError>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "FramixExport.h"
 #include "kadroform/UserControl.h"
@@ -183,13 +184,22 @@ private:
     void failSync(const QByteArray& diagnostic, const QByteArray& text);
     bool staysInStorage(const framix::transfer::SyncParameters& sync, const QString& storageRoot,
                         bool removing, bool withName);
-    bool calledByRunningReply(const QMetaMethod& signal) const;
     void syncReplyError(QNetworkReply* reply, QNetworkReply::NetworkError error);
     void syncReplyRedirected(QNetworkReply* reply, const QUrl& target);
     void finishSyncReply(QNetworkReply* reply);
     void makeRemoteFolders();
     void finishSync();
     framix::transfer::SyncRequest syncRequest;
+
+    // The transfer handlers are script-visible slots: they act only when the running transfer's
+    // own reply called them through the signal they are connected to. The steps behind them are
+    // for the control's own use; an error with no description given carries the reply's own.
+    bool calledByRunningReply(const QMetaMethod& signal) const;
+    void finishRequest();
+    void reportTransferError(int code, const std::optional<QString>& description = std::nullopt);
+    void stopRequest(int code, const QString& description);
+    void dropReplyText();
+    bool reportingProgress_ = false;
 };
 
 extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,

@@ -1,13 +1,16 @@
 // HTTP requests of the script, and what every transfer shares: preparation, errors, SSL, progress.
+#include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkRequest>
+#include <QScopedValueRollback>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
 
 #include "Framix.h"
 #include "request/DebugOutput.h"
+#include "transfer/HttpOutcome.h"
 #include "transfer/ProxySettings.h"
 #include "transfer/SyncFile.h"
 #include "transfer/TransferTexts.h"
@@ -80,8 +83,13 @@ void Framix::cancelRunningTransfer()
     QNetworkReply* running = currentReply;
     disconnect(running, nullptr, this, nullptr);
     running->abort();
-    remoteRequestError(QNetworkReply::OperationCanceledError);
+    reportTransferError(QNetworkReply::OperationCanceledError);
     deferSuccess(QString());
+}
+
+bool Framix::calledByRunningReply(const QMetaMethod& signal) const
+{
+    return currentReply && sender() == currentReply && senderSignalIndex() == signal.methodIndex();
 }
 
 void Framix::adoptReply(QNetworkReply* reply)
@@ -107,6 +115,7 @@ void Framix::remoteRequest(const QByteArray& method, const QByteArray& url, cons
 
     QNetworkRequest request(target);
     framix::transfer::addCustomHeaders(request, optionHeaders);
+    framix::transfer::followSafeRedirects(request);
     QNetworkReply* reply = nullptr;
     if (method == "GET") {
         reply = networkManager->get(request);
@@ -122,31 +131,104 @@ void Framix::remoteRequest(const QByteArray& method, const QByteArray& url, cons
     adoptReply(reply);
     if (!reply)
         return;
+    // The network thread waits while this much is unread, so a server faster than the GUI thread
+    // fills no memory. The thread's side of the reply hears of the size only once it exists,
+    // which it does when the headers are in.
+    connect(reply, &QNetworkReply::metaDataChanged, reply,
+            [reply] { reply->setReadBufferSize(framix::transfer::replyReadBuffer); });
     connect(reply, &QNetworkReply::finished, this, &Framix::remoteRequestFinished);
     connect(reply, &QNetworkReply::readyRead, this, &Framix::remoteRequestReadyRead);
     connect(reply, &QNetworkReply::errorOccurred, this, &Framix::remoteRequestError);
     connect(reply, &QNetworkReply::downloadProgress, this, &Framix::remoteRequestProgress);
     connect(reply, &QNetworkReply::sslErrors, this, &Framix::remoteSslErrors);
+    // The library has set off for the new place when it tells; a request that would arrive there
+    // as another method is stopped (a GET may still reach the server, which changes nothing).
+    connect(reply, &QNetworkReply::redirected, this,
+            [this, reply, sent = method, at = target](const QUrl& next) mutable {
+                const int status =
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (framix::transfer::redirectLosesTheMethod(sent, status)) {
+                    stopRequest(QNetworkReply::UnknownContentError,
+                                framix::transfer::refusedRedirectDescription(at, next, status));
+                    return;
+                }
+                sent = framix::transfer::methodAfterRedirect(sent, status);
+                at = next;
+            });
 }
 
 void Framix::remoteRequestReadyRead()
 {
-    if (!currentReply)
+    if (!calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::readyRead)))
         return;
+    // A length announced past the limit is refused before its data is taken in.
+    const qint64 announced =
+        currentReply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    QByteArray& kept = optionBinary ? replyBytes : replyText;
+    if (announced > framix::transfer::replyTextLimit) {
+        dropReplyText();
+        return;
+    }
     const QByteArray chunk = currentReply->readAll();
-    if (optionBinary)
-        replyBytes.append(chunk);
-    else
-        replyText.append(framix::transfer::cString(chunk));
+    kept.append(optionBinary ? chunk : framix::transfer::cString(chunk));
+    if (kept.size() > framix::transfer::replyTextLimit)
+        dropReplyText();
+}
+
+void Framix::dropReplyText()
+{
+    replyText.clear();
+    replyBytes.clear();
+    stopRequest(QNetworkReply::UnknownNetworkError, framix::transfer::replyTextLimitDescription());
+}
+
+// The running request is cut off: the script gets the error and, as after any failure, the
+// finishing step's result.
+void Framix::stopRequest(int code, const QString& description)
+{
+    QNetworkReply* reply = currentReply;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    currentReply = nullptr;
+    reportTransferError(code, description);
+    finishRequest();
 }
 
 void Framix::remoteRequestProgress(qlonglong bytes_received, qlonglong bytes_total)
 {
+    // A page's progress handler runs inside this emission, where the reply still counts as the
+    // caller: calling this slot again from there must not loop.
+    if (reportingProgress_)
+        return;
+    if (!calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::downloadProgress)) &&
+        !calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::uploadProgress)))
+        return;
+    const QScopedValueRollback<bool> reporting(reportingProgress_, true);
     emit ajaxProgress(bytes_received, bytes_total);
 }
 
 void Framix::remoteRequestFinished()
 {
+    if (!calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::finished)))
+        return;
+    finishRequest();
+}
+
+void Framix::finishRequest()
+{
+    // The network library reports 4xx and 5xx itself; a final status that it lets pass without
+    // being 2xx (a redirect that was not followed) must not read as success either.
+    if (currentReply && currentReply->isFinished() &&
+        currentReply->error() == QNetworkReply::NoError) {
+        const QVariant status = currentReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!framix::transfer::isSuccessStatus(status))
+            reportTransferError(
+                QNetworkReply::UnknownContentError,
+                framix::transfer::statusDescription(
+                    currentReply->url(), status.toInt(),
+                    currentReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                        .toByteArray()));
+    }
     const QString result =
         optionBinary ? QString::fromLatin1(replyBytes.toBase64()) : QString::fromUtf8(replyText);
     deferSuccess(result);
@@ -158,11 +240,20 @@ void Framix::remoteRequestFinished()
 
 void Framix::remoteRequestError(QNetworkReply::NetworkError network_error)
 {
-    if (network_error == QNetworkReply::NoError)
+    if (!calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::errorOccurred)))
         return;
+    reportTransferError(network_error);
+}
+
+void Framix::reportTransferError(int code, const std::optional<QString>& description)
+{
+    if (code == QNetworkReply::NoError)
+        return;
+    const bool described = description || currentReply;
     const QString text = framix::transfer::networkErrorText(
-        network_error, currentReply != nullptr,
-        currentReply ? currentReply->errorString() : QString(), replyText);
+        code, described,
+        description ? *description : (currentReply ? currentReply->errorString() : QString()),
+        replyText);
     if (syncFile.isOpen()) {
         const bool download = framix::transfer::isDownload(syncFile);
         syncFile.close();
@@ -178,10 +269,12 @@ void Framix::remoteRequestError(QNetworkReply::NetworkError network_error)
 
 void Framix::remoteSslErrors(QList<QSslError> ssl_errors)
 {
+    if (!calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::sslErrors)))
+        return;
     replyText.append("SSL-error:\n");
     for (const QSslError& error : ssl_errors)
         replyText.append(error.errorString().toUtf8() + '\n');
     if (debug)
         qDebug("[dbg] %s", replyText.constData());
-    remoteRequestFinished();
+    finishRequest();
 }

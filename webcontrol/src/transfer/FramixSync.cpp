@@ -9,6 +9,7 @@
 
 #include "Framix.h"
 #include "core/StandardError.h"
+#include "transfer/HttpOutcome.h"
 #include "transfer/LocalPaths.h"
 #include "transfer/LocalStorage.h"
 #include "transfer/RemoteStorage.h"
@@ -24,11 +25,6 @@ namespace {
 // taken what came before.
 constexpr qint64 downloadBufferSize = 1024 * 1024;
 
-QByteArray statusText(int status)
-{
-    return "{\"error\":\"HTTP status " + QByteArray::number(status) + "\"}";
-}
-
 int httpStatus(const QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -40,7 +36,7 @@ void Framix::failSync(const QByteArray& diagnostic, const QByteArray& text)
 {
     framix::core::writeStandardError(diagnostic);
     replyText = text;
-    remoteRequestError(QNetworkReply::UnknownNetworkError);
+    reportTransferError(QNetworkReply::UnknownNetworkError);
 }
 
 void Framix::remoteSync(const QByteArray& method, const QByteArray&, const QByteArray& data,
@@ -268,13 +264,6 @@ void Framix::watchSyncReply(QNetworkReply* reply)
     connect(reply, &QNetworkReply::sslErrors, this, &Framix::remoteSslErrors);
 }
 
-bool Framix::calledByRunningReply(const QMetaMethod& signal) const
-{
-    // The page can call the public slots as well, even from inside its handler of another of the
-    // reply's signals (progress), when sender() is still the reply: the signal must match too.
-    return currentReply && sender() == currentReply && senderSignalIndex() == signal.methodIndex();
-}
-
 void Framix::syncReplyError(QNetworkReply* reply, QNetworkReply::NetworkError error)
 {
     if (reply != currentReply)
@@ -283,7 +272,7 @@ void Framix::syncReplyError(QNetworkReply* reply, QNetworkReply::NetworkError er
         syncRequest.foldersMissing = true;
         return;
     }
-    remoteRequestError(error);
+    reportTransferError(error);
 }
 
 void Framix::syncReplyRedirected(QNetworkReply* reply, const QUrl& target)
@@ -298,8 +287,8 @@ void Framix::syncReplyRedirected(QNetworkReply* reply, const QUrl& target)
         emit reply->redirectAllowed();
         return;
     }
-    failSync("\nredirect not followed: HTTP status " + QByteArray::number(status),
-             statusText(status));
+    reportTransferError(QNetworkReply::UnknownContentError,
+                        transfer::refusedRedirectDescription(syncRequest.location, target, status));
     finishSync();
     disconnect(reply, nullptr, this, nullptr);
     currentReply = nullptr;
@@ -341,9 +330,13 @@ void Framix::finishSyncReply(QNetworkReply* reply)
     }
     // The toolkit reports 4xx and 5xx as errors; anything else that is not 2xx (a redirect that
     // could not be followed, an informational answer) is a failure all the same.
-    const int status = httpStatus(reply);
-    if (reply->error() == QNetworkReply::NoError && status && !transfer::isSuccessStatus(status))
-        failSync("\nunexpected HTTP status " + QByteArray::number(status), statusText(status));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::NoError && !transfer::isSuccessStatus(status))
+        reportTransferError(
+            QNetworkReply::UnknownContentError,
+            transfer::statusDescription(
+                reply->url(), status.toInt(),
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
     finishSync();
 }
 

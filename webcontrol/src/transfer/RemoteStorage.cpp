@@ -44,11 +44,6 @@ QByteArray listingRequestBody(const QByteArray& afterFormLine)
     return afterFormLine;
 }
 
-bool isSuccessStatus(int status)
-{
-    return status >= 200 && status < 300;
-}
-
 bool isMissingFolderStatus(int status)
 {
     return status == 404 || status == 409;

@@ -33,9 +33,6 @@ QList<QUrl> remoteFolders(const QString& serviceHost, const QStringList& folderS
 // form line (a body must begin with its XML declaration).
 QByteArray listingRequestBody(const QByteArray& afterFormLine);
 
-// 2xx: the only answers after which a transfer is complete.
-bool isSuccessStatus(int status);
-
 // The answers to a PUT that mean a parent folder is missing: 409 is what WebDAV prescribes, and
 // 404 is what servers answer that treat the missing parent as the missing resource. A PUT creates
 // its resource, so a 404 cannot mean anything else.

@@ -27,7 +27,4 @@ struct SyncRequest
 // would turn the others into a GET and report the GET's success as the upload's).
 bool mayFollowRedirect(const QByteArray& method, int status, const QUrl& from, const QUrl& to);
 
-// How many redirects one transfer follows at most.
-constexpr int maximumRedirects = 5;
-
 }  // namespace framix::transfer

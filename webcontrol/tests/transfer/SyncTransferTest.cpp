@@ -428,8 +428,9 @@ TEST_F(SyncTransfer, RedirectedDownloadsEndInTheTargetOrNotAtAll)
         {"/r307", true, ""},
         {"/r308", true, ""},
         {"/r301-none", false, "error:{\"error\": \"network error "},
-        {"/r300", false, "error:{\"error\": \"network error 99\","},
-        {"/loop", false, "error:{\"error\": \"network error 99\","},
+        {"/r300", false,
+         "error:{\"error\": \"network error 299\",\"message\":\"Error transferring "},
+        {"/loop", false, "error:{\"error\": \"network error "},
     };
     for (const auto& c : cases) {
         js(QStringLiteral("log = []"));
@@ -486,7 +487,10 @@ TEST_F(SyncTransfer, RedirectedUploadsGoOnlyWhereTheBodyGoesAlong)
                 << c.prefix.toStdString();
         } else {
             ASSERT_EQ(entries.size(), 2) << c.prefix.toStdString();
-            EXPECT_TRUE(entries[0].contains(QStringLiteral("HTTP status ") + c.prefix.mid(2, 3)))
+            EXPECT_TRUE(
+                entries[0].contains(QStringLiteral("replied with status ") + c.prefix.mid(2, 3) +
+                                    QStringLiteral(", redirect to http://127.0.0.1:") + davPort +
+                                    QStringLiteral("/userdata/k1/docs/up.bin not followed")))
                 << entries[0].toStdString();
             EXPECT_EQ(entries[1], QStringLiteral("success:"));
             EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("k1/docs/up.bin"))));
@@ -510,7 +514,10 @@ TEST_F(SyncTransfer, RedirectFromHttpsToHttpIsRefused)
               secureHost + QStringLiteral("/r302-") + QString::number(echo->port())));
     const QStringList entries = waitForLog(2);
     ASSERT_EQ(entries.size(), 2) << entries.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(entries[0].contains(QStringLiteral("HTTP status 302"))) << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("error:{\"error\": \"network error 299\",")))
+        << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("replied with status 302")))
+        << entries[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/text"))));
     EXPECT_TRUE(echo->lines().isEmpty());
 

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "transfer/HttpOutcome.h"
 #include "transfer/LocalStorage.h"
 #include "transfer/ProxySettings.h"
 #include "transfer/SyncParameters.h"
@@ -142,6 +143,56 @@ TEST(TransferTextsTest, NetworkErrorText)
                   c.haveReply ? QString::fromUtf8(c.description) : QString())
             << c.expected;
     }
+}
+
+TEST(HttpOutcomeTest, RedirectsThatWouldLoseTheMethod)
+{
+    const struct
+    {
+        const char* method;
+        int status;
+        bool loses;
+        const char* after;
+    } cases[] = {
+        {"GET", 301, false, "GET"},       {"GET", 307, false, "GET"},
+        {"POST", 301, false, "GET"},      {"POST", 302, false, "GET"},
+        {"POST", 303, false, "GET"},      {"POST", 307, false, "POST"},
+        {"POST", 308, false, "POST"},     {"PUT", 301, true, "GET"},
+        {"PUT", 302, true, "GET"},        {"PUT", 303, false, "GET"},
+        {"PUT", 307, false, "PUT"},       {"PUT", 308, false, "PUT"},
+        {"DELETE", 301, true, "GET"},     {"DELETE", 302, true, "GET"},
+        {"DELETE", 308, false, "DELETE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redirectLosesTheMethod(c.method, c.status), c.loses) << c.method << c.status;
+        EXPECT_EQ(methodAfterRedirect(c.method, c.status), QByteArray(c.after))
+            << c.method << c.status;
+    }
+}
+
+TEST(HttpOutcomeTest, OnlyA2xxOrNoStatusIsSuccess)
+{
+    const struct
+    {
+        QVariant status;
+        bool success;
+    } cases[] = {{QVariant(), true}, {200, true},  {204, true},  {299, true}, {100, false},
+                 {199, false},       {300, false}, {301, false}, {304, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(isSuccessStatus(c.status), c.success) << c.status.toString().toStdString();
+}
+
+TEST(HttpOutcomeTest, DescriptionsKeepPercentSignsOfTheUrl)
+{
+    const QUrl from(QStringLiteral("http://h/a?to=%252F"));
+    EXPECT_EQ(statusDescription(from, 300, "Multiple Choices").toStdString(),
+              "Error transferring http://h/a?to=%252F - server replied with status 300 Multiple "
+              "Choices");
+    EXPECT_EQ(
+        refusedRedirectDescription(from, QUrl(QStringLiteral("http://h/%252")), 301).toStdString(),
+        "Error transferring http://h/a?to=%252F - server replied with status 301, redirect to "
+        "http://h/%252 not followed");
+    EXPECT_TRUE(replyTextLimitDescription().contains(QStringLiteral("64 MB (67108864 bytes)")));
 }
 
 TEST(TransferTextsTest, CStringEndsAtTheFirstZeroByte)

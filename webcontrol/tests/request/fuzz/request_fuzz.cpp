@@ -157,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const QString header = QString::fromUtf8(other);
     if (framix::request::splitHeaderOption(header, name, value))
         require(!name.isEmpty() && !name.contains(QStringLiteral(": ")) &&
-                name + QStringLiteral(": ") + value == header);
+                name + QStringLiteral(": ") + value == header &&
+                !header.contains(QLatin1Char('\r')) && !header.contains(QLatin1Char('\n')) &&
+                !header.contains(QChar(0)));
 
     QByteArray initial = other;
     const framix::request::BindingCheck check = framix::request::checkBinding(url, initial);

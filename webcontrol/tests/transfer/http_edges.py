@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""A loopback HTTP server for the edges of plain HTTP requests.
+
+  http_edges.py http                 plain HTTP
+  http_edges.py https CERT KEY       the same behind TLS
+
+Paths (the query carries the parameters):
+  /redirect?status=N&to=URL     answers N with Location URL (no Location when "to" is absent)
+  /loop                         302 to itself, for ever
+  /echo                         200 "METHOD|body"
+  /status?code=N                answers N with a short body
+  /error-page                   500 with an error page: CR LF line ends, quotes, backslash, tab
+  /stream?bytes=N&framing=F     N bytes of "x", framed by F: "length", "chunked" or "close"
+  /drip?pieces=N&gap=MS         N pieces of "piece;" MS apart (300 unless given), then the end
+
+It listens on 127.0.0.1, prints its port on the first line of its output and then one line per
+request: "METHOD PATH body=LENGTH", and "stream stopped after BYTES" when a client went away.
+"""
+import http.server
+import socketserver
+import ssl
+import sys
+import time
+import urllib.parse
+
+
+def say(line):
+    print(line, flush=True)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, payload=b"", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+
+    def stream(self, total, framing):
+        self.send_response(200)
+        if framing == "length":
+            self.send_header("Content-Length", str(total))
+        elif framing == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        block = b"x" * 65536
+        sent = 0
+        try:
+            while sent < total:
+                piece = block[:min(len(block), total - sent)]
+                if framing == "chunked":
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                else:
+                    self.wfile.write(piece)
+                sent += len(piece)
+            if framing == "chunked":
+                self.wfile.write(b"0\r\n\r\n")
+        except OSError:
+            self.close_connection = True
+        say("stream stopped after %d" % sent)
+
+    def answer(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        say("%s %s body=%d" % (self.command, self.path, len(body)))
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        if url.path == "/redirect":
+            headers = [("Location", query["to"])] if "to" in query else []
+            self.reply(int(query["status"]), b"moved", headers)
+        elif url.path == "/loop":
+            self.reply(302, b"again", [("Location", "/loop")])
+        elif url.path == "/echo":
+            self.reply(200, self.command.encode() + b"|" + body)
+        elif url.path == "/status":
+            self.reply(int(query["code"]), b"status page")
+        elif url.path == "/error-page":
+            self.reply(500, b'<h1>"Oops"</h1>\r\n<p>C:\\temp\tfull</p>\r\n')
+        elif url.path == "/stream":
+            self.stream(int(query["bytes"]), query.get("framing", "length"))
+        elif url.path == "/drip":
+            pieces = int(query["pieces"])
+            gap = int(query.get("gap", "300")) / 1000
+            self.send_response(200)
+            self.send_header("Content-Length", str(pieces * len(b"piece;")))
+            self.end_headers()
+            try:
+                for _ in range(pieces):
+                    self.wfile.write(b"piece;")
+                    self.wfile.flush()
+                    time.sleep(gap)
+            except OSError:
+                self.close_connection = True
+        else:
+            self.reply(404, b"unknown")
+
+    do_GET = do_POST = do_PUT = do_DELETE = answer
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # Clients that go away mid-answer are part of the tests.
+        pass
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    if sys.argv[1] == "https":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    say(server.server_address[1])
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
