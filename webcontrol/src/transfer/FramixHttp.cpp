@@ -132,10 +132,8 @@ void Framix::remoteRequest(const QByteArray& method, const QByteArray& url, cons
     if (!reply)
         return;
     // The network thread waits while this much is unread, so a server faster than the GUI thread
-    // fills no memory. The thread's side of the reply hears of the size only once it exists,
-    // which it does when the headers are in.
-    connect(reply, &QNetworkReply::metaDataChanged, reply,
-            [reply] { reply->setReadBufferSize(framix::transfer::replyReadBuffer); });
+    // fills no memory.
+    reply->setReadBufferSize(framix::transfer::replyReadBuffer);
     connect(reply, &QNetworkReply::finished, this, &Framix::remoteRequestFinished);
     connect(reply, &QNetworkReply::readyRead, this, &Framix::remoteRequestReadyRead);
     connect(reply, &QNetworkReply::errorOccurred, this, &Framix::remoteRequestError);
