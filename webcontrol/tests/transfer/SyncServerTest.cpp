@@ -69,7 +69,14 @@ protected:
         for (const auto& parameter : parameters)
             pairs << parameter.first + QLatin1Char('=') +
                          QString::fromLatin1(QUrl::toPercentEncoding(parameter.second));
-        ajax(method, QStringLiteral("/sync"), pairs.join(QLatin1Char('&')));
+        // A listing asks for the properties it reads, in a body after the form line.
+        const QString body = method == QLatin1String("PROPFIND")
+                                 ? QStringLiteral(
+                                       "\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?><propfind "
+                                       "xmlns=\"DAV:\"><prop><getcontentlength/><getlastmodified/>"
+                                       "<resourcetype/></prop></propfind>")
+                                 : QString();
+        ajax(method, QStringLiteral("/sync"), pairs.join(QLatin1Char('&')) + body);
         return waitForLog(entries);
     }
 
