@@ -16,6 +16,7 @@
 
 #include "FramixExport.h"
 #include "kadroform/UserControl.h"
+#include "transfer/SyncRequest.h"
 
 class QBuffer;
 class QDir;
@@ -176,8 +177,7 @@ private:
                          const framix::transfer::StorageLayout& layout, const QString& storageRoot);
     QNetworkReply* startSyncDownload(const QNetworkRequest& request,
                                      const framix::transfer::StorageLayout& layout);
-    QNetworkReply* startSyncUpload(const QByteArray& method, const QNetworkRequest& request,
-                                   const framix::transfer::StorageLayout& layout);
+    QNetworkReply* startSyncUpload();
     QNetworkReply* startSyncRemoval(const QNetworkRequest& request,
                                     const framix::transfer::StorageLayout& layout, bool local,
                                     bool named);
@@ -186,6 +186,14 @@ private:
                                     const QString& storageRoot, bool local);
     void watchSyncReply(QNetworkReply* reply);
     void failSync(const QByteArray& diagnostic, const QByteArray& text);
+    bool staysInStorage(const framix::transfer::SyncParameters& sync, const QString& storageRoot,
+                        bool removing, bool withName);
+    void syncReplyError(QNetworkReply* reply, QNetworkReply::NetworkError error);
+    void syncReplyRedirected(QNetworkReply* reply, const QUrl& target);
+    void finishSyncReply(QNetworkReply* reply);
+    void makeRemoteFolders();
+    void finishSync();
+    framix::transfer::SyncRequest syncRequest;
 
     // The transfer handlers are script-visible slots: they act only when the running transfer's
     // own reply called them through the signal they are connected to. The steps behind them are

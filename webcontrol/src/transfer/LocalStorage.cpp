@@ -1,11 +1,66 @@
 #include "transfer/LocalStorage.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
 #include <QUuid>
+#include <QXmlStreamWriter>
 
 namespace framix::transfer {
+
+namespace {
+
+const QString dav = QStringLiteral("DAV:");
+
+QString encodedPath(const QString& path)
+{
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return segments.join(QLatin1Char('/'));
+}
+
+// An element with an empty start and end tag: the writer would otherwise close it as "<x/>".
+void writeEmptyPair(QXmlStreamWriter& writer, const QString& name)
+{
+    writer.writeStartElement(dav, name);
+    writer.writeCharacters(QString());
+    writer.writeEndElement();
+}
+
+void writeResponse(QXmlStreamWriter& writer, const ListingEntry& entry)
+{
+    writer.writeStartElement(dav, QStringLiteral("response"));
+    writer.writeTextElement(dav, QStringLiteral("href"), entry.href);
+    writer.writeStartElement(dav, QStringLiteral("propstat"));
+    writer.writeStartElement(dav, QStringLiteral("prop"));
+    const QString uuid = QStringLiteral("urn:uuid:") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('/');
+    writer.writeStartElement(dav, QStringLiteral("getlastmodified"));
+    writer.writeNamespace(uuid, QStringLiteral("b"));
+    writer.writeAttribute(uuid, QStringLiteral("dt"), QStringLiteral("dateTime.rfc1123"));
+    writer.writeCharacters(httpDate(entry.modified));
+    writer.writeEndElement();
+    if (entry.folder) {
+        writer.writeStartElement(dav, QStringLiteral("resourcetype"));
+        writer.writeEmptyElement(dav, QStringLiteral("collection"));
+        writer.writeEndElement();
+    } else {
+        writer.writeTextElement(dav, QStringLiteral("getcontentlength"),
+                                QString::number(entry.size));
+        writeEmptyPair(writer, QStringLiteral("resourcetype"));
+        writeEmptyPair(writer, QStringLiteral("getcontenttype"));
+    }
+    writer.writeEndElement();
+    writer.writeTextElement(dav, QStringLiteral("status"),
+                            entry.exists ? QStringLiteral("HTTP/1.1 200 Ok")
+                                         : QStringLiteral("HTTP/1.1 404 Not Found"));
+    writer.writeEndElement();
+    writer.writeEndElement();
+}
+
+}  // namespace
 
 QString listingBasePath(const QString& folder, const QString& storageRoot)
 {
@@ -23,56 +78,42 @@ QString listingHref(const QString& basePath, const QString& name, bool folder)
             href += QLatin1Char('/');
         href += name;
     }
+    href = encodedPath(href);
     if (folder)
         href += QLatin1Char('/');
     return href;
 }
 
-QByteArray responseElement(const QString& href, const QString& modified, bool folder, qint64 size,
-                           bool exists)
+QString httpDate(const QDateTime& time)
 {
-    QByteArray element = "<d:response><d:href>" + href.toUtf8() +
-                         "</d:href><d:propstat><d:prop><d:getlastmodified xmlns:b=\"urn:uuid:" +
-                         QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
-                         "/\" b:dt=\"dateTime.rfc1123\">" + modified.toUtf8() +
-                         "</d:getlastmodified>";
-    if (folder)
-        element += "<d:resourcetype><d:collection/></d:resourcetype>";
-    else
-        element += "<d:getcontentlength>" + QByteArray::number(size) +
-                   "</d:getcontentlength><d:resourcetype></d:resourcetype>"
-                   "<d:getcontenttype></d:getcontenttype>";
-    element += "</d:prop>";
-    element += exists ? "<d:status>HTTP/1.1 200 Ok</d:status>"
-                      : "<d:status>HTTP/1.1 404 Not Found</d:status>";
-    return element + "</d:propstat></d:response>";
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
 }
 
-QByteArray multistatusStart()
+QByteArray multistatus(const QList<ListingEntry>& entries)
 {
-    return QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>"
-        "<d:multistatus xmlns:d=\"DAV:\" xmlns:a=\"urn:tavesk:storage\">");
-}
-
-QByteArray multistatusEnd()
-{
-    return QByteArrayLiteral("</d:multistatus>");
+    QByteArray document;
+    QXmlStreamWriter writer(&document);
+    writer.writeNamespace(dav, QStringLiteral("d"));
+    writer.writeNamespace(QStringLiteral("urn:tavesk:storage"), QStringLiteral("a"));
+    writer.writeStartElement(dav, QStringLiteral("multistatus"));
+    for (const ListingEntry& entry : entries)
+        writeResponse(writer, entry);
+    writer.writeEndElement();
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>" + document;
 }
 
 QByteArray localListing(const QString& folder, const QString& storageRoot)
 {
-    QByteArray document = multistatusStart();
+    QList<ListingEntry> entries;
     const QString base = listingBasePath(folder, storageRoot);
     for (const QFileInfo& entry : QDir(folder).entryInfoList()) {
         const QString name = entry.fileName();
         if (name == QLatin1String(".."))
             continue;
-        document += responseElement(listingHref(base, name, entry.isDir()),
-                                    entry.lastModified().toString(Qt::TextDate), entry.isDir(),
-                                    entry.size(), QFileInfo::exists(entry.absoluteFilePath()));
+        entries.append({listingHref(base, name, entry.isDir()), entry.lastModified(), entry.isDir(),
+                        entry.size(), QFileInfo::exists(entry.absoluteFilePath())});
     }
-    return document + multistatusEnd();
+    return multistatus(entries);
 }
 
 void removeTree(const QDir& folder)

@@ -1,8 +1,9 @@
-// The local stand-in for the storage service: a WebDAV multistatus listing of a local folder and
-// the removal of a folder tree.
+// The local stand-in for the storage service: a WebDAV multistatus listing of a local folder, as a
+// server would send it, and the removal of a folder tree.
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QString>
 
@@ -12,17 +13,27 @@ namespace framix::transfer {
 QString listingBasePath(const QString& folder, const QString& storageRoot);
 
 // The href of one entry: the base path itself for ".", else base path, "/" (not after an empty
-// base) and the name; folders end in "/". Nothing is escaped.
+// base) and the name; folders end in "/". Every segment is percent-encoded as servers do, so that
+// decoding a segment gives the name back.
 QString listingHref(const QString& basePath, const QString& name, bool folder);
 
-// One response element with a fresh UUID in its namespace.
-QByteArray responseElement(const QString& href, const QString& modified, bool folder, qint64 size,
-                           bool exists);
+// The time as an HTTP date: "Thu, 29 Feb 2024 12:34:56 GMT".
+QString httpDate(const QDateTime& time);
 
-QByteArray multistatusStart();
-QByteArray multistatusEnd();
+struct ListingEntry
+{
+    QString href;
+    QDateTime modified;
+    bool folder = false;
+    qint64 size = 0;
+    bool exists = true;
+};
 
-// The whole document for the folder's default listing (hidden and system entries left out, ".."
+// The whole document for the given entries, in their order, each response with a fresh UUID in
+// the namespace of its date; names and texts escaped as XML requires, no line breaks.
+QByteArray multistatus(const QList<ListingEntry>& entries);
+
+// The document for the folder's default listing (hidden and system entries left out, ".."
 // skipped), in listing order.
 QByteArray localListing(const QString& folder, const QString& storageRoot);
 

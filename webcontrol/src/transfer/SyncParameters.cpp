@@ -1,6 +1,9 @@
 #include "transfer/SyncParameters.h"
 
 #include <QDir>
+#include <QRegularExpression>
+
+#include "transfer/RemoteStorage.h"
 
 namespace framix::transfer {
 
@@ -16,6 +19,17 @@ QString below(const QString& parent, const QString& child)
     return child.isEmpty() ? parent : parent + QLatin1Char('/') + child;
 }
 
+// ".." anywhere, or a "." segment: either would make the local and the remote name point
+// somewhere else than the text says (a "." name would even address its folder). Backslashes count
+// as separators too, as they do in local paths on Windows.
+bool leavesItsFolder(const QString& text)
+{
+    if (text.contains(QStringLiteral("..")))
+        return true;
+    static const QRegularExpression separator(QStringLiteral("[/\\\\]"));
+    return text.split(separator).contains(QStringLiteral("."));
+}
+
 }  // namespace
 
 SyncParameters syncParameters(const QMap<QByteArray, QByteArray>& parameters)
@@ -26,19 +40,18 @@ SyncParameters syncParameters(const QMap<QByteArray, QByteArray>& parameters)
 
 QList<SyncCheckFailure> checkSyncParameters(const SyncParameters& parameters)
 {
-    const QString parent = QStringLiteral("..");
     QList<SyncCheckFailure> failures;
     if (parameters.serviceHost.isEmpty())
         failures.append(
             SyncCheckFailure{"\nservice_host not set", "{\"error\":\"service_host bad format\"}"});
-    if (parameters.serviceKey.isEmpty() || parameters.serviceKey.contains(parent) ||
+    if (parameters.serviceKey.isEmpty() || leavesItsFolder(parameters.serviceKey) ||
         QDir::cleanPath(QLatin1Char('/') + parameters.serviceKey) == QLatin1String("/"))
         failures.append(
             SyncCheckFailure{"\nservice_key bad format", "{\"error\":\"service_key bad format\"}"});
-    if (parameters.resourcePath.contains(parent))
+    if (leavesItsFolder(parameters.resourcePath))
         failures.append(SyncCheckFailure{"\nresource_path bad format",
                                          "{\"error\":\"resource_path bad format\"}"});
-    if (parameters.resourceName.contains(parent))
+    if (leavesItsFolder(parameters.resourceName))
         failures.append(SyncCheckFailure{"\nresource_name bad format",
                                          "{\"error\":\"resource_name bad format\"}"});
     return failures;
@@ -51,11 +64,11 @@ StorageLayout storageLayout(const SyncParameters& parameters, const QString& loc
     layout.folder = below(layout.keyFolder, parameters.resourcePath);
     layout.file = below(layout.folder, parameters.resourceName);
     layout.partialFile = layout.file + QStringLiteral(".partial");
-    const QString remoteKeyFolder =
-        parameters.serviceHost + QStringLiteral("/userdata/") + parameters.serviceKey;
-    const QString remoteFile =
-        below(below(remoteKeyFolder, parameters.resourcePath), parameters.resourceName);
-    layout.remoteUrl = QUrl(remoteFile, QUrl::TolerantMode);
+    const QStringList folderSegments =
+        pathSegments(parameters.serviceKey) + pathSegments(parameters.resourcePath);
+    layout.remoteUrl =
+        remoteUrl(parameters.serviceHost, folderSegments + pathSegments(parameters.resourceName));
+    layout.remoteFolders = remoteFolders(parameters.serviceHost, folderSegments);
     return layout;
 }
 

@@ -27,8 +27,8 @@ struct SyncCheckFailure
 };
 
 // Every check runs, in the order host, key, path, name; the failures come back in that order.
-// A key made of "." and "/" alone is refused as well: its folder would be the storage root, and
-// removing it would take every other key's files along.
+// A value holding ".." or a "." segment is refused. So is a key made of "/" alone: its folder
+// would be the storage root, and removing it would take every other key's files along.
 QList<SyncCheckFailure> checkSyncParameters(const SyncParameters& parameters);
 
 struct StorageLayout
@@ -38,10 +38,11 @@ struct StorageLayout
     QString file;
     QString partialFile;
     QUrl remoteUrl;
+    QList<QUrl> remoteFolders;  // from the remote root down to the folder, to be made in order
 };
 
-// Local names below localRoot and the remote URL below service_host + "/userdata/"; the texts are
-// joined as they are, the remote one parsed tolerantly.
+// Local names below localRoot, joined as they are; the remote URL below the service's remote root
+// from the same names, segment by segment, each percent-encoded.
 StorageLayout storageLayout(const SyncParameters& parameters, const QString& localRoot);
 
 }  // namespace framix::transfer

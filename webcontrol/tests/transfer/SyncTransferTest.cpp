@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <csignal>
+
 #include "TransferFixture.h"
 
 namespace {
@@ -164,12 +167,12 @@ TEST_F(SyncTransfer, RemoteListingIsAlwaysSentAsXml)
     js(QStringLiteral("fmx.ajaxOption('header', 'Content-Type: application/json')"));
     js(QStringLiteral("fmx.ajaxOption('header', 'X-Test: on')"));
     sync(QStringLiteral("PROPFIND"), file(QStringLiteral("docs"), QString()),
-         QStringLiteral("\n<propfind xmlns=\"DAV:\"/>"));
+         QStringLiteral("\r\n<propfind xmlns=\"DAV:\"/>"));
     const QStringList entries = waitForLog(1);
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("success:PROPFIND|text/xml|on|")))
-        << entries[0].toStdString();
-    EXPECT_TRUE(entries[0].endsWith(QStringLiteral("<propfind xmlns=\"DAV:\"/>")));
+    // The body begins with its first character after the form line's line break.
+    EXPECT_EQ(entries[0],
+              QStringLiteral("success:PROPFIND|text/xml|on|<propfind xmlns=\"DAV:\"/>"));
     EXPECT_EQ(echo->lines(), QStringList{QStringLiteral("request PROPFIND /userdata/k1/docs")});
 }
 
@@ -290,10 +293,18 @@ TEST_F(SyncTransfer, CapitalisedLocalhostIsARemoteService)
 TEST_F(SyncTransfer, WriteFailureDropsThePartialFile)
 {
     startEcho();
-    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("k1"))));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), local(QStringLiteral("k1/text.partial"))));
+    // A file size limit makes the write fail (with the signal it raises ignored) without any
+    // special file: a link planted at the partial name is replaced, never written through.
+    const sighandler_t previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     sync(QStringLiteral("GET"), file(QString(), QStringLiteral("text")));
     const QStringList entries = waitForLog(3);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    signal(SIGXFSZ, previousHandler);
     // Even a body that fits any write buffer: the failure must show, never a short file. The
     // reply's own end follows with what arrived after the failure (nothing here).
     ASSERT_EQ(entries.size(), 3) << entries.join(QLatin1Char('\n')).toStdString();
@@ -304,8 +315,30 @@ TEST_F(SyncTransfer, WriteFailureDropsThePartialFile)
         << entries[0].toStdString();
     EXPECT_EQ(entries[1], QStringLiteral("success:"));
     EXPECT_EQ(entries[2], QStringLiteral("success:"));
-    EXPECT_FALSE(QFileInfo(local(QStringLiteral("k1/text.partial"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/text.partial"))));
     EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/text"))));
+}
+
+TEST_F(SyncTransfer, LinksAtThePartialAndFinalNamesAreReplacedNotFollowed)
+{
+    startEcho();
+    const QString outside = work.path() + QStringLiteral("/outside.txt");
+    ASSERT_TRUE(writeFile(outside, "keep me"));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("k2/target.txt")), "other key"));
+    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("k1"))));
+    ASSERT_TRUE(QFile::link(outside, local(QStringLiteral("k1/text.partial"))));
+    ASSERT_TRUE(
+        QFile::link(local(QStringLiteral("k2/target.txt")), local(QStringLiteral("k1/zero"))));
+    for (const char* name : {"text", "zero"}) {
+        js(QStringLiteral("log = []"));
+        sync(QStringLiteral("GET"), file(QString(), QString::fromLatin1(name)));
+        EXPECT_EQ(waitForLog(1), QStringList{transferComplete}) << name;
+        EXPECT_FALSE(QFileInfo(local(QStringLiteral("k1/") + QLatin1String(name))).isSymLink());
+    }
+    EXPECT_EQ(fileContents(local(QStringLiteral("k1/text"))), "hello caf\xc3\xa9");
+    EXPECT_EQ(fileContents(local(QStringLiteral("k1/zero"))), QByteArray("ab\0cd", 5));
+    EXPECT_EQ(fileContents(outside), "keep me");
+    EXPECT_EQ(fileContents(local(QStringLiteral("k2/target.txt"))), "other key");
 }
 
 TEST_F(SyncTransfer, RenameFailureKeepsThePartialFile)
@@ -377,6 +410,215 @@ TEST_F(SyncTransfer, AbsoluteResourcePathStaysBelowTheKeyFolder)
     EXPECT_TRUE(QFileInfo(local(QStringLiteral("k1/tmp/abs"))).isDir());
     EXPECT_TRUE(entries[0].contains(QStringLiteral("<d:href>/k1/tmp/abs/</d:href>")))
         << entries[0].toStdString();
+}
+
+TEST_F(SyncTransfer, RedirectedDownloadsEndInTheTargetOrNotAtAll)
+{
+    startEcho();
+    const QString echoHost = host;
+    const struct
+    {
+        const char* prefix;  // of the service URL, see servers.py
+        bool complete;
+        const char* failure;  // the start of the error text otherwise
+    } cases[] = {
+        {"/r301", true, ""},
+        {"/r302", true, ""},
+        {"/r303", true, ""},
+        {"/r307", true, ""},
+        {"/r308", true, ""},
+        {"/r301-none", false, "error:{\"error\": \"network error "},
+        {"/r300", false,
+         "error:{\"error\": \"network error 299\",\"message\":\"Error transferring "},
+        {"/loop", false, "error:{\"error\": \"network error "},
+    };
+    for (const auto& c : cases) {
+        js(QStringLiteral("log = []"));
+        ASSERT_TRUE(writeFile(local(QStringLiteral("k1/text")), "old"));
+        sync(QStringLiteral("GET"),
+             file(QString(), QStringLiteral("text"), echoHost + QLatin1String(c.prefix)));
+        const QStringList entries = waitForLog(c.complete ? 1 : 2);
+        if (c.complete) {
+            EXPECT_EQ(entries, QStringList{transferComplete}) << c.prefix;
+            EXPECT_EQ(fileContents(local(QStringLiteral("k1/text"))), "hello caf\xc3\xa9")
+                << c.prefix;
+        } else {
+            ASSERT_EQ(entries.size(), 2)
+                << c.prefix << entries.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(entries[0].startsWith(QLatin1String(c.failure)))
+                << c.prefix << ' ' << entries[0].toStdString();
+            EXPECT_EQ(entries[1], QStringLiteral("success:")) << c.prefix;
+            EXPECT_EQ(fileContents(local(QStringLiteral("k1/text"))), "old") << c.prefix;
+        }
+        EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/text.partial")))) << c.prefix;
+    }
+}
+
+TEST_F(SyncTransfer, RedirectedUploadsGoOnlyWhereTheBodyGoesAlong)
+{
+    startDav();
+    const QString davPort = QString::number(dav->port());
+    startEcho();
+    QByteArray body;
+    for (int i = 0; i < 30000; ++i)
+        body += QByteArray::number(i) + ',';
+    ASSERT_TRUE(writeFile(local(QStringLiteral("k1/docs/up.bin")), body));
+    const struct
+    {
+        QString prefix;
+        bool stored;
+    } cases[] = {
+        {QStringLiteral("/r307-") + davPort, true},
+        {QStringLiteral("/r308-") + davPort, true},
+        // These would turn the upload into a download of the target.
+        {QStringLiteral("/r301-") + davPort, false},
+        {QStringLiteral("/r302-") + davPort, false},
+        {QStringLiteral("/r303-") + davPort, false},
+    };
+    for (const auto& c : cases) {
+        js(QStringLiteral("log = []"));
+        QFile::remove(remote(QStringLiteral("k1/docs/up.bin")));
+        sync(QStringLiteral("PUT"),
+             file(QStringLiteral("docs"), QStringLiteral("up.bin"), host + c.prefix));
+        const QStringList entries = waitForLog(c.stored ? 1 : 2);
+        if (c.stored) {
+            EXPECT_EQ(entries, QStringList{transferComplete}) << c.prefix.toStdString();
+            EXPECT_EQ(fileContents(remote(QStringLiteral("k1/docs/up.bin"))), body)
+                << c.prefix.toStdString();
+        } else {
+            ASSERT_EQ(entries.size(), 2) << c.prefix.toStdString();
+            EXPECT_TRUE(
+                entries[0].contains(QStringLiteral("replied with status ") + c.prefix.mid(2, 3) +
+                                    QStringLiteral(", redirect to http://127.0.0.1:") + davPort +
+                                    QStringLiteral("/userdata/k1/docs/up.bin not followed")))
+                << entries[0].toStdString();
+            EXPECT_EQ(entries[1], QStringLiteral("success:"));
+            EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("k1/docs/up.bin"))));
+        }
+        EXPECT_EQ(fileContents(local(QStringLiteral("k1/docs/up.bin"))), body);
+    }
+}
+
+TEST_F(SyncTransfer, RedirectFromHttpsToHttpIsRefused)
+{
+    ASSERT_TRUE(makeCertificates());
+    startEcho();
+    auto secure = startServer({QStringLiteral("https"), work.path() + QStringLiteral("/server.pem"),
+                               work.path() + QStringLiteral("/server.key")});
+    ASSERT_TRUE(secure);
+    const QString secureHost = QStringLiteral("https://127.0.0.1:%1").arg(secure->port());
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("ssl")));
+    ASSERT_TRUE(QFile::copy(work.path() + QStringLiteral("/ca.pem"), QStringLiteral("ssl/ca.pem")));
+    sync(QStringLiteral("GET"),
+         file(QString(), QStringLiteral("text"),
+              secureHost + QStringLiteral("/r302-") + QString::number(echo->port())));
+    const QStringList entries = waitForLog(2);
+    ASSERT_EQ(entries.size(), 2) << entries.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("error:{\"error\": \"network error 299\",")))
+        << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("replied with status 302")))
+        << entries[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("k1/text"))));
+    EXPECT_TRUE(echo->lines().isEmpty());
+
+    // Upwards is fine.
+    js(QStringLiteral("log = []"));
+    sync(QStringLiteral("GET"),
+         file(QString(), QStringLiteral("text"),
+              host + QStringLiteral("/r301-s") + QString::number(secure->port())));
+    EXPECT_EQ(waitForLog(1), QStringList{transferComplete});
+    EXPECT_EQ(fileContents(local(QStringLiteral("k1/text"))), "hello caf\xc3\xa9");
+}
+
+TEST_F(SyncTransfer, PageCallsOfTheTransferSlotsChangeNothing)
+{
+    startEcho();
+    // Idle: nothing to finish, nothing to read.
+    js(QStringLiteral("fmx.remoteSyncFinished(); fmx.remoteSyncReadyRead();"));
+    drain();
+    EXPECT_TRUE(log().isEmpty());
+
+    // Mid-transfer, from inside the page's own progress handler, where the running reply is
+    // the sender of the slot that emitted it.
+    js(
+        QStringLiteral("calls = 0; fmx.ajaxProgress.connect(function() { ++calls; "
+                       "fmx.remoteSyncFinished(); fmx.remoteSyncReadyRead(); });"));
+    sync(QStringLiteral("GET"), file(QString(), QStringLiteral("big")));
+    QTest::qWait(20);
+    js(QStringLiteral("fmx.remoteSyncFinished(); fmx.remoteSyncReadyRead();"));
+    EXPECT_EQ(waitForLog(1), QStringList{transferComplete});
+    drain();
+    EXPECT_EQ(log(), QStringList{transferComplete});
+    EXPECT_GT(js(QStringLiteral("calls")).toInt(), 0);
+    EXPECT_EQ(fileContents(local(QStringLiteral("k1/big"))), QByteArray(300000, 'x'));
+
+    // After the end, and then into the next transfer: its text stays its own.
+    js(QStringLiteral("fmx.remoteSyncFinished(); fmx.remoteSyncReadyRead(); log = [];"));
+    sync(QStringLiteral("PROPFIND"), file(QString(), QString()), QStringLiteral("\n<a/>"));
+    EXPECT_EQ(waitForLog(1), QStringList{QStringLiteral("success:PROPFIND|text/xml||<a/>")});
+}
+
+TEST_F(SyncTransfer, LinksOutOfTheStorageRootAreRefused)
+{
+    startEcho();
+    const QString outside = work.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(writeFile(outside + QStringLiteral("/docs/secret.txt"), "secret"));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("k2/docs/other.txt")), "other key"));
+    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("k1"))));
+    ASSERT_TRUE(QFile::link(outside, local(QStringLiteral("evil"))));
+    ASSERT_TRUE(QFile::link(outside, local(QStringLiteral("k1/evil"))));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/docs/secret.txt"),
+                            local(QStringLiteral("k1/secret.txt"))));
+    ASSERT_TRUE(QFile::link(local(QStringLiteral("k2/docs")), local(QStringLiteral("k1/shared"))));
+    const struct
+    {
+        const char* method;
+        const char* service;  // empty: the echo server
+        const char* key;
+        const char* path;
+        const char* name;
+        const char* refused;
+    } cases[] = {
+        {"DELETE", "localhost", "evil", "", "", "service_key"},
+        {"DELETE", "localhost", "k1", "evil/docs", "", "resource_path"},
+        {"PROPFIND", "localhost", "k1", "evil/docs", "", "resource_path"},
+        {"GET", "", "k1", "evil/docs", "new.txt", "resource_path"},
+        {"PUT", "", "k1", "", "secret.txt", "resource_name"},
+        {"DELETE", "", "k1", "", "secret.txt", "resource_name"},
+        // Inside the root, but a removal through a link would empty another key's folder.
+        {"DELETE", "localhost", "k1", "shared/sub", "", "resource_path"},
+    };
+    for (const auto& c : cases) {
+        js(QStringLiteral("log = []"));
+        sync(QString::fromLatin1(c.method),
+             {{QStringLiteral("service_host"), *c.service ? QString::fromLatin1(c.service) : host},
+              {QStringLiteral("service_key"), QString::fromLatin1(c.key)},
+              {QStringLiteral("resource_path"), QString::fromLatin1(c.path)},
+              {QStringLiteral("resource_name"), QString::fromLatin1(c.name)}});
+        drain();
+        EXPECT_EQ(
+            log(),
+            QStringList{error99(
+                QStringLiteral("{\"error\":\"%1 bad format\"}").arg(QLatin1String(c.refused)))})
+            << c.method << ' ' << c.key << '/' << c.path << '/' << c.name;
+    }
+    EXPECT_EQ(fileContents(outside + QStringLiteral("/docs/secret.txt")), "secret");
+    EXPECT_EQ(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("docs")});
+    EXPECT_EQ(
+        QDir(outside + QStringLiteral("/docs")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList{QStringLiteral("secret.txt")});
+    EXPECT_EQ(fileContents(local(QStringLiteral("k2/docs/other.txt"))), "other key");
+    EXPECT_TRUE(echo->lines().isEmpty());
+
+    // A link that stays inside the root may be listed through, and a local removal of the link
+    // itself takes the link alone.
+    js(QStringLiteral("log = []"));
+    sync(QStringLiteral("DELETE"),
+         file(QStringLiteral("shared"), QString(), QStringLiteral("localhost")));
+    EXPECT_EQ(waitForLog(1), QStringList{QStringLiteral("success:")});
+    EXPECT_FALSE(QFileInfo(local(QStringLiteral("k1/shared"))).isSymLink());
+    EXPECT_EQ(fileContents(local(QStringLiteral("k2/docs/other.txt"))), "other key");
 }
 
 }  // namespace

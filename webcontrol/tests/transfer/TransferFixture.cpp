@@ -9,6 +9,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 ServerProcess::~ServerProcess()
 {
     if (process_.state() == QProcess::NotRunning)
@@ -92,6 +96,8 @@ void TransferFixture::SetUp()
 void TransferFixture::TearDown()
 {
     ControlFixture::TearDown();
+    if (previousUmask_ >= 0)
+        umask(static_cast<mode_t>(previousUmask_));
     QDir::setCurrent(previousCurrent_);
 }
 
@@ -104,9 +110,16 @@ std::unique_ptr<ServerProcess> TransferFixture::startServer(const QStringList& a
     return server;
 }
 
-std::unique_ptr<ServerProcess> TransferFixture::startWebdav()
+const char* webdavName(int kind)
 {
-    // lighttpd takes its port from the configuration: ask the system for a free one first.
+    static const char* const names[] = {"lighttpd", "apache", "rclone"};
+    return names[kind];
+}
+
+std::unique_ptr<ServerProcess> TransferFixture::startWebdav(Webdav kind)
+{
+    // The servers take their port from the command line or configuration: ask the system for a
+    // free one first.
     quint16 port = 0;
     {
         QTcpServer probe;
@@ -114,8 +127,22 @@ std::unique_ptr<ServerProcess> TransferFixture::startWebdav()
             return nullptr;
         port = probe.serverPort();
     }
+    if (!QDir().mkpath(webdavRoot()))
+        return nullptr;
+    switch (kind) {
+        case Webdav::Lighttpd:
+            return startLighttpd(port);
+        case Webdav::Apache:
+            return startApache(port);
+        case Webdav::Rclone:
+            return startRclone(port);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ServerProcess> TransferFixture::startLighttpd(quint16 port)
+{
     const QString folder = work.path();
-    QDir().mkpath(webdavRoot());
     QDir().mkpath(folder + QStringLiteral("/dav-uploads"));
     const QByteArray configuration = QStringLiteral(
                                          "server.document-root = \"%1\"\n"
@@ -136,6 +163,75 @@ std::unique_ptr<ServerProcess> TransferFixture::startWebdav()
     auto server = std::make_unique<ServerProcess>();
     if (!server->start(QStringLiteral("/usr/sbin/lighttpd"),
                        {QStringLiteral("-D"), QStringLiteral("-f"), configurationFile}, port))
+        return nullptr;
+    return server;
+}
+
+std::unique_ptr<ServerProcess> TransferFixture::startApache(quint16 port)
+{
+    const QString folder = work.path() + QStringLiteral("/apache");
+    if (!QDir().mkpath(folder))
+        return nullptr;
+    // Started as root, httpd serves as an unprivileged user, which must be able to write the
+    // test's folders: everything made from here on is open to all, and so are the folders above.
+    QString user = QStringLiteral("#%1").arg(getuid());
+    QString group = QStringLiteral("#%1").arg(getgid());
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody)
+            return nullptr;
+        user = QStringLiteral("#%1").arg(nobody->pw_uid);
+        group = QStringLiteral("#%1").arg(nobody->pw_gid);
+        previousUmask_ = static_cast<int>(umask(0));
+        for (const QString& path : {work.path(), webdavRoot(), folder})
+            chmod(QFile::encodeName(path).constData(), 0777);
+    }
+    const QString modules = QStringLiteral("/usr/lib/apache2/modules");
+    const QByteArray configuration = QStringLiteral(
+                                         "ServerRoot \"%1\"\n"
+                                         "Listen 127.0.0.1:%2\n"
+                                         "ServerName 127.0.0.1\n"
+                                         "PidFile \"%1/httpd.pid\"\n"
+                                         "ErrorLog \"%1/error.log\"\n"
+                                         "User %3\n"
+                                         "Group %4\n"
+                                         "LoadModule mpm_event_module %5/mod_mpm_event.so\n"
+                                         "LoadModule authz_core_module %5/mod_authz_core.so\n"
+                                         "LoadModule dav_module %5/mod_dav.so\n"
+                                         "LoadModule dav_fs_module %5/mod_dav_fs.so\n"
+                                         "DavLockDB \"%1/davlock\"\n"
+                                         "DocumentRoot \"%6\"\n"
+                                         "<Directory \"%6\">\n"
+                                         "  Dav On\n"
+                                         "  Require all granted\n"
+                                         "</Directory>\n")
+                                         .arg(folder)
+                                         .arg(port)
+                                         .arg(user, group, modules, webdavRoot())
+                                         .toUtf8();
+    const QString configurationFile = folder + QStringLiteral("/httpd.conf");
+    if (!writeFile(configurationFile, configuration))
+        return nullptr;
+    auto server = std::make_unique<ServerProcess>();
+    if (!server->start(QStringLiteral("/usr/sbin/apache2"),
+                       {QStringLiteral("-f"), configurationFile, QStringLiteral("-DFOREGROUND")},
+                       port))
+        return nullptr;
+    return server;
+}
+
+std::unique_ptr<ServerProcess> TransferFixture::startRclone(quint16 port)
+{
+    auto server = std::make_unique<ServerProcess>();
+    // No configuration file of the user's, and no cached listings: the tests change the folder
+    // behind the server's back.
+    if (!server->start(QStringLiteral("/usr/bin/rclone"),
+                       {QStringLiteral("serve"), QStringLiteral("webdav"), webdavRoot(),
+                        QStringLiteral("--addr"), QStringLiteral("127.0.0.1:%1").arg(port),
+                        QStringLiteral("--config"), work.path() + QStringLiteral("/rclone.conf"),
+                        QStringLiteral("--dir-cache-time"), QStringLiteral("0s"),
+                        QStringLiteral("--log-level"), QStringLiteral("ERROR")},
+                       port))
         return nullptr;
     return server;
 }

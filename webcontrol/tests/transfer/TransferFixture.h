@@ -34,8 +34,9 @@ protected:
 
     // A server of our own (servers.py): "http", "https", "http-proxy" or "socks5".
     std::unique_ptr<ServerProcess> startServer(const QStringList& arguments);
-    // A WebDAV server (lighttpd) serving webdavRoot().
-    std::unique_ptr<ServerProcess> startWebdav();
+    // A WebDAV server serving webdavRoot(): lighttpd, Apache httpd with mod_dav_fs, or rclone.
+    enum class Webdav { Lighttpd, Apache, Rclone };
+    std::unique_ptr<ServerProcess> startWebdav(Webdav kind = Webdav::Lighttpd);
     QString webdavRoot() const { return work.path() + QStringLiteral("/dav"); }
 
     // Writes ca.pem and server.pem/server.key, made by openssl, into the work folder.
@@ -50,8 +51,15 @@ protected:
     QTemporaryDir work;
 
 private:
+    std::unique_ptr<ServerProcess> startLighttpd(quint16 port);
+    std::unique_ptr<ServerProcess> startApache(quint16 port);
+    std::unique_ptr<ServerProcess> startRclone(quint16 port);
+
     QString previousCurrent_;
+    int previousUmask_ = -1;
 };
+
+const char* webdavName(int kind);
 
 QByteArray fileContents(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);

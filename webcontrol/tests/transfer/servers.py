@@ -6,12 +6,21 @@
   servers.py http-proxy [USER PASS]   HTTP proxy (absolute URIs and CONNECT)
   servers.py socks5 [USER PASS]       SOCKS5 proxy
 
+Paths of the HTTP servers that begin with a redirect prefix are answered with that redirect to the
+rest of the path (the body says so, as servers' pages do):
+  /rSTATUS/REST          STATUS, Location /REST on this server
+  /rSTATUS-PORT/REST     STATUS, Location http://127.0.0.1:PORT/REST
+  /rSTATUS-sPORT/REST    STATUS, Location https://127.0.0.1:PORT/REST
+  /rSTATUS-none/REST     STATUS without a Location
+  /loop/REST             302 to /loop/x/REST, and so on for ever
+
 Every server listens on 127.0.0.1, prints its port on the first line of its output and then one
 line per request it handled. The proxies connect every target to 127.0.0.1, whatever host name the
 client asked for, so that nothing ever leaves the machine.
 """
 import base64
 import http.server
+import re
 import select
 import socket
 import socketserver
@@ -33,8 +42,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
 
+    def redirect(self, data):
+        """Answers a path with a redirect prefix; False for any other path."""
+        if self.path.startswith("/loop/"):
+            status, location = 302, "/loop/x" + self.path[len("/loop"):]
+        else:
+            match = re.match(r"^/r(\d{3})(?:-(s?)(\d+|none))?(/.*)$", self.path)
+            if not match:
+                return False
+            status, secure, port, rest = int(match.group(1)), match.group(2), match.group(3), match.group(4)
+            if port == "none":
+                location = None
+            elif port:
+                location = "%s://127.0.0.1:%s%s" % ("https" if secure else "http", port, rest)
+            else:
+                location = rest
+        say("redirect %s %s %d body=%d" % (self.command, self.path, status, len(data)))
+        payload = b"<html><body>Moved Permanently</body></html>"
+        self.send_response(status)
+        if location:
+            self.send_header("Location", location)
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+        return True
+
     def answer(self):
         data = self.body()
+        if self.redirect(data):
+            return
         say("request %s %s" % (self.command, self.path))
         status, payload = 200, b""
         name = self.path.rsplit("/", 1)[-1]
@@ -66,7 +102,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(payload)
 
-    do_GET = do_POST = do_PUT = do_DELETE = do_PROPFIND = answer
+    do_GET = do_POST = do_PUT = do_DELETE = do_PROPFIND = do_MKCOL = answer
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

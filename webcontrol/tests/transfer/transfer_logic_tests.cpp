@@ -286,10 +286,10 @@ TEST(SyncParametersTest, LayoutJoinsLocalAndRemoteNamesAlike)
         {"docs/img", "", "/data/k1/docs/img", "/data/k1/docs/img",
          "http://h:81/base/userdata/k1/docs/img"},
         {"docs", "R&D 1.txt", "/data/k1/docs", "/data/k1/docs/R&D 1.txt",
-         "http://h:81/base/userdata/k1/docs/R&D%201.txt"},
+         "http://h:81/base/userdata/k1/docs/R%26D%201.txt"},
         // An absolute path stays below the key folder: the names are joined, never resolved.
         {"/etc", "passwd", "/data/k1//etc", "/data/k1//etc/passwd",
-         "http://h:81/base/userdata/k1//etc/passwd"},
+         "http://h:81/base/userdata/k1/etc/passwd"},
     };
     for (const auto& c : cases) {
         const StorageLayout layout =
@@ -315,7 +315,8 @@ TEST(LocalListingTest, Hrefs)
     } cases[] = {{"/k1", ".", true, "/k1/"},
                  {"/k1/docs", "a.txt", false, "/k1/docs/a.txt"},
                  {"/k1/docs", "img", true, "/k1/docs/img/"},
-                 {"/k1", "R&D <1>.txt", false, "/k1/R&D <1>.txt"},
+                 {"/k1", "R&D <1>.txt", false, "/k1/R%26D%20%3C1%3E.txt"},
+                 {"/k1/a b", "c%d", true, "/k1/a%20b/c%25d/"},
                  {"", "a.txt", false, "a.txt"},
                  {"", ".", true, "/"}};
     for (const auto& c : cases)
@@ -341,24 +342,25 @@ TEST(LocalListingTest, ResponseElements)
 {
     const QRegularExpression uuid(QStringLiteral(
         "xmlns:b=\"urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/\""));
-    const QString file = QString::fromUtf8(responseElement(
-        QStringLiteral("/k/a.txt"), QStringLiteral("Mon Jun 22 10:26:44 2015"), false, 5, true));
-    EXPECT_TRUE(uuid.match(file).hasMatch()) << file.toStdString();
-    EXPECT_EQ(QString(file).replace(uuid, QStringLiteral("U")),
-              QStringLiteral("<d:response><d:href>/k/a.txt</d:href><d:propstat><d:prop>"
-                             "<d:getlastmodified U b:dt=\"dateTime.rfc1123\">Mon Jun 22 "
-                             "10:26:44 2015</d:getlastmodified><d:getcontentlength>5"
+    const QDateTime modified(QDate(2015, 6, 22), QTime(10, 26, 44), Qt::UTC);
+    const QString document =
+        QString::fromUtf8(multistatus({{QStringLiteral("/k/a.txt"), modified, false, 5, true},
+                                       {QStringLiteral("/k/"), modified, true, 4096, false}}));
+    EXPECT_EQ(document.count(uuid), 2) << document.toStdString();
+    EXPECT_EQ(QString(document).replace(uuid, QStringLiteral("U")),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"
+                             "<d:multistatus xmlns:d=\"DAV:\" xmlns:a=\"urn:tavesk:storage\">"
+                             "<d:response><d:href>/k/a.txt</d:href><d:propstat><d:prop>"
+                             "<d:getlastmodified U b:dt=\"dateTime.rfc1123\">Mon, 22 Jun 2015 "
+                             "10:26:44 GMT</d:getlastmodified><d:getcontentlength>5"
                              "</d:getcontentlength><d:resourcetype></d:resourcetype>"
                              "<d:getcontenttype></d:getcontenttype></d:prop>"
-                             "<d:status>HTTP/1.1 200 Ok</d:status></d:propstat></d:response>"));
-    const QString folder = QString::fromUtf8(
-        responseElement(QStringLiteral("/k/"), QStringLiteral("t"), true, 4096, false));
-    EXPECT_EQ(QString(folder).replace(uuid, QStringLiteral("U")),
-              QStringLiteral("<d:response><d:href>/k/</d:href><d:propstat><d:prop>"
-                             "<d:getlastmodified U b:dt=\"dateTime.rfc1123\">t"
-                             "</d:getlastmodified><d:resourcetype><d:collection/>"
+                             "<d:status>HTTP/1.1 200 Ok</d:status></d:propstat></d:response>"
+                             "<d:response><d:href>/k/</d:href><d:propstat><d:prop>"
+                             "<d:getlastmodified U b:dt=\"dateTime.rfc1123\">Mon, 22 Jun 2015 "
+                             "10:26:44 GMT</d:getlastmodified><d:resourcetype><d:collection/>"
                              "</d:resourcetype></d:prop><d:status>HTTP/1.1 404 Not Found"
-                             "</d:status></d:propstat></d:response>"));
+                             "</d:status></d:propstat></d:response></d:multistatus>"));
 }
 
 class LocalStorageTest : public ::testing::Test
@@ -403,8 +405,9 @@ TEST_F(LocalStorageTest, ListingOfAFolderWithAFileAndASubfolder)
     EXPECT_EQ(document.count("<d:collection/>"), 2);
     EXPECT_EQ(document.count("HTTP/1.1 200 Ok"), 3);
     const QString modified =
-        QFileInfo(root + QStringLiteral("/k1/docs/a.txt")).lastModified().toString(Qt::TextDate);
-    EXPECT_TRUE(document.contains(modified.toUtf8())) << modified.toStdString();
+        httpDate(QFileInfo(root + QStringLiteral("/k1/docs/a.txt")).lastModified());
+    EXPECT_TRUE(document.contains(">" + modified.toUtf8() + "</d:getlastmodified>"))
+        << modified.toStdString();
 }
 
 TEST_F(LocalStorageTest, EmptyKeyFolderListsItselfOnly)
@@ -415,13 +418,13 @@ TEST_F(LocalStorageTest, EmptyKeyFolderListsItselfOnly)
     EXPECT_TRUE(document.contains("<d:collection/>"));
 }
 
-TEST_F(LocalStorageTest, NamesStayUnescapedAndListingsDifferOnlyInUuids)
+TEST_F(LocalStorageTest, NamesAreEncodedAndListingsDifferOnlyInUuids)
 {
     writeFile(root + QStringLiteral("/k1/R&D.txt"), "");
     writeFile(root + QStringLiteral("/k1/b.txt"), "");
     const QByteArray first = localListing(root + QStringLiteral("/k1"), root);
     const QByteArray second = localListing(root + QStringLiteral("/k1"), root);
-    EXPECT_TRUE(first.contains("<d:href>/k1/R&D.txt</d:href>"));
+    EXPECT_TRUE(first.contains("<d:href>/k1/R%26D.txt</d:href>"));
     const QRegularExpression uuid(QStringLiteral("urn:uuid:([0-9a-f-]{36})/"));
     QSet<QString> seen;
     for (const QByteArray& document : {first, second}) {

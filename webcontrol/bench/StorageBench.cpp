@@ -1,0 +1,263 @@
+// Storage transfers of a large file through fmx against curl doing the same transfer in the same
+// run, with the same local WebDAV server: time, throughput ratio and peak resident memory growth.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
+
+#include "Framix.h"
+#include "kadrocore/kadro.h"
+#include "kadroform/UserControl.h"
+
+namespace {
+
+const char page[] = "<!DOCTYPE html><html><head></head><body>storage bench</body></html>";
+
+long statusKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The peak so far starts again from the present resident size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+bool writeBigFile(const QString& path, qint64 megabytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1024 * 1024, '\0');
+    for (qint64 i = 0; i < megabytes; ++i) {
+        for (int j = 0; j < block.size(); j += 8)
+            std::memcpy(block.data() + j, &i, 8);
+        block[int(i % block.size())] = char(i * 131);
+        if (file.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+bool waitForPort(quint16 port)
+{
+    for (int i = 0; i < 200; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(100))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+struct Run
+{
+    qint64 milliseconds = -1;
+    long peakGrowthKilobytes = -1;
+    bool ok = false;
+};
+
+Run viaCurl(const QStringList& arguments)
+{
+    Run run;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sSf")} + arguments);
+    run.ok = curl.waitForFinished(600000) && curl.exitStatus() == QProcess::NormalExit &&
+             curl.exitCode() == 0;
+    run.milliseconds = timer.elapsed();
+    return run;
+}
+
+Run viaFmx(Framix* fmx, QWebFrame* frame, const QString& method, const QString& data)
+{
+    Run run;
+    QStringList results;
+    QEventLoop loop;
+    // Waiting in an event loop of its own, as the host's would run: polling the page for the
+    // result would put a script evaluation between every two pieces of the transfer.
+    const QMetaObject::Connection success =
+        QObject::connect(fmx, &Framix::ajaxSuccess, &loop, [&](const QString& text) {
+            results << QStringLiteral("success:") + text;
+            loop.quit();
+        });
+    const QMetaObject::Connection error =
+        QObject::connect(fmx, &Framix::ajaxError, &loop, [&](const QString& text) {
+            results << QStringLiteral("error:") + text;
+            loop.quit();
+        });
+    QApplication::processEvents();
+    resetPeak();
+    const long before = statusKilobytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    frame->evaluateJavaScript(
+        QStringLiteral("fmx.ajax('%1', '/sync', '%2', '')").arg(method, data));
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    run.milliseconds = timer.elapsed();
+    run.peakGrowthKilobytes = statusKilobytes("VmHWM:") - before;
+    QObject::disconnect(success);
+    QObject::disconnect(error);
+    run.ok = results == QStringList{QStringLiteral("success:{\"success\":\"transfer complete\"}")};
+    return run;
+}
+
+void report(const char* what, qint64 megabytes, const Run& fmx, const Run& curl)
+{
+    const double fmxRate = fmx.milliseconds > 0 ? megabytes * 1000.0 / fmx.milliseconds : 0;
+    const double curlRate = curl.milliseconds > 0 ? megabytes * 1000.0 / curl.milliseconds : 0;
+    std::printf(
+        "%s of %lld MB: fmx %lld ms (%.0f MB/s), curl %lld ms (%.0f MB/s), throughput ratio "
+        "%.2f (target at least 0.80), peak resident growth %ld kB (target under 65536 kB)%s\n",
+        what, static_cast<long long>(megabytes), static_cast<long long>(fmx.milliseconds), fmxRate,
+        static_cast<long long>(curl.milliseconds), curlRate,
+        curlRate > 0 ? fmxRate / curlRate : 0.0, fmx.peakGrowthKilobytes,
+        fmx.ok && curl.ok ? "" : " FAILED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    qint64 megabytes = 1024;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            megabytes = 8;
+        } else if (std::strcmp(argv[i], "--megabytes") == 0 && i + 1 < argc) {
+            megabytes = std::max(1LL, QByteArray(argv[++i]).toLongLong());
+        }
+    }
+
+    QTemporaryDir work;
+    const QString dav = work.path() + QStringLiteral("/dav");
+    QDir().mkpath(dav + QStringLiteral("/userdata/k1"));
+    QDir().mkpath(work.path() + QStringLiteral("/uploads"));
+    QDir().mkpath(work.path() + QStringLiteral("/curl"));
+    qputenv("XDG_DATA_HOME", (work.path() + QStringLiteral("/xdg")).toUtf8());
+    const quint16 port = freePort();
+    QFile configuration(work.path() + QStringLiteral("/lighttpd.conf"));
+    if (!port || !configuration.open(QIODevice::WriteOnly))
+        return 2;
+    configuration.write(QStringLiteral("server.document-root = \"%1\"\n"
+                                       "server.bind = \"127.0.0.1\"\n"
+                                       "server.port = %2\n"
+                                       "server.modules = (\"mod_webdav\")\n"
+                                       "server.errorlog = \"%3/error.log\"\n"
+                                       "server.upload-dirs = (\"%3/uploads\")\n"
+                                       "webdav.activate = \"enable\"\n"
+                                       "webdav.is-readonly = \"disable\"\n")
+                            .arg(dav)
+                            .arg(port)
+                            .arg(work.path())
+                            .toUtf8());
+    configuration.close();
+    QProcess server;
+    server.start(QStringLiteral("/usr/sbin/lighttpd"),
+                 {QStringLiteral("-D"), QStringLiteral("-f"), configuration.fileName()});
+    if (!server.waitForStarted(5000) || !waitForPort(port))
+        return 2;
+    const QString remoteFile = dav + QStringLiteral("/userdata/k1/big.bin");
+    if (!writeBigFile(remoteFile, megabytes))
+        return 2;
+    const QByteArray expected = fileHash(remoteFile);
+
+    QDir().mkpath(work.path() + QStringLiteral("/data/tavesk/js"));
+    QFile pageFile(work.path() + QStringLiteral("/data/tavesk/js/bench.html"));
+    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page) < 0)
+        return 2;
+    pageFile.close();
+    kadro::Option::set("datarootdir", (work.path() + QStringLiteral("/data")).toUtf8().constData());
+    QWidget form;
+    kadro::Property property = kadro::Property::bound("Library/Documents(3)");
+    property.setInstance(42);
+    UserControlHandle handle;
+    handle.setProperty(&property);
+    UserControl* control = createControl(&handle, &form, "bench.html");
+    auto* view = qobject_cast<QWebView*>(control->widget());
+    QWebFrame* frame = view->page()->mainFrame();
+    QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+    control->fillData();
+    if (!loaded.wait(10000))
+        return 2;
+    auto* fmx = dynamic_cast<Framix*>(control);
+    const QString storage = fmx->storageLocation(QStringLiteral("DataLocation"));
+    const QString host = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString url = host + QStringLiteral("/userdata/k1/");
+    const QString parameters = QStringLiteral("service_host=") +
+                               QString::fromLatin1(QUrl::toPercentEncoding(host)) +
+                               QStringLiteral("&service_key=k1&resource_name=");
+
+    // Taking turns, so that load from elsewhere on the machine hits both alike.
+    const QString curlCopy = work.path() + QStringLiteral("/curl/big.bin");
+    const Run curlDown = viaCurl({QStringLiteral("-o"), curlCopy, url + QStringLiteral("big.bin")});
+    const Run fmxDown =
+        viaFmx(fmx, frame, QStringLiteral("GET"), parameters + QStringLiteral("big.bin"));
+    const bool downloaded = fileHash(storage + QStringLiteral("/k1/big.bin")) == expected &&
+                            fileHash(curlCopy) == expected;
+    QFile::remove(curlCopy);
+    QFile::remove(remoteFile);
+    const Run curlUp = viaCurl({QStringLiteral("-T"), storage + QStringLiteral("/k1/big.bin"),
+                                url + QStringLiteral("curl-up.bin")});
+    const Run fmxUp =
+        viaFmx(fmx, frame, QStringLiteral("PUT"), parameters + QStringLiteral("big.bin"));
+    const bool uploaded = fileHash(remoteFile) == expected &&
+                          fileHash(dav + QStringLiteral("/userdata/k1/curl-up.bin")) == expected;
+
+    report("download", megabytes, fmxDown, curlDown);
+    report("upload", megabytes, fmxUp, curlUp);
+    std::printf("contents intact: download %s, upload %s\n", downloaded ? "yes" : "no",
+                uploaded ? "yes" : "no");
+    delete control;
+    server.terminate();
+    server.waitForFinished(5000);
+    // The smoke run checks that both transfers arrive intact; timing is reported, not judged.
+    return fmxDown.ok && fmxUp.ok && curlDown.ok && curlUp.ok && downloaded && uploaded ? 0 : 1;
+}
