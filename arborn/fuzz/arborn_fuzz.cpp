@@ -338,6 +338,17 @@ private:
         require(node->lastChild() == previous, "last child");
     }
 
+    // The parser reads adjacent CDATA sections as one, as it reads adjacent text: the same
+    // characters in the same place, so the boundary between them does not count as a difference.
+    static std::string withoutCdataBoundaries(std::string xml)
+    {
+        static const std::string boundary = "]]><![CDATA[";
+        for (auto at = xml.find(boundary); at != std::string::npos; at = xml.find(boundary, at)) {
+            xml.erase(at, boundary.size());
+        }
+        return xml;
+    }
+
     // Every document with an element dumps to text that parses again to the same tree.
     static void checkDump(const Document& doc)
     {
@@ -346,7 +357,7 @@ private:
         }
         const std::string xml = doc->dump();
         Document again = Document::parse(xml);
-        if (!again || again->dump() != xml) {
+        if (!again || withoutCdataBoundaries(again->dump()) != withoutCdataBoundaries(xml)) {
             std::fprintf(stderr, "%s\n---\n%s\n", xml.c_str(), again->dump().c_str());
             require(false, "a document's dump parses again to the same tree");
         }
