@@ -38,10 +38,4 @@ QByteArray listingRequestBody(const QByteArray& afterFormLine);
 // its resource, so a 404 cannot mean anything else.
 bool isMissingFolderStatus(int status);
 
-// The answer to MKCOL on a folder that already exists.
-inline bool isExistingFolderStatus(int status)
-{
-    return status == 405;
-}
-
 }  // namespace framix::transfer
