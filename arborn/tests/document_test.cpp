@@ -376,6 +376,51 @@ TEST(EntityReferences, OnlyWhereTheirEntityIsDeclared)
     }
 }
 
+// An attribute's value holds its references as child nodes; adopted alone or with its element,
+// each must come to point at the new document's declaration, or become text where it has none.
+TEST(EntityReferences, InAnAdoptedAttribute)
+{
+    // Its own reference makes a walk through the target's tree come back to the declaration.
+    const char* const declaring = "<!DOCTYPE t [<!ENTITY e \"other\">]><t>&e;</t>";
+    struct Case
+    {
+        const char* target;
+        bool withElement;
+        const char* value;
+        const char* dump;
+    };
+    const Case cases[] = {
+        {declaring, false, "aotherb", "<t a=\"a&e;b\">&e;</t>"},
+        {declaring, true, "aotherb", "<t>&e;<in a=\"a&e;b\"/></t>"},
+        {"<t/>", false, "aentb", "<t a=\"aentb\"/>"},
+        {"<t/>", true, "aentb", "<t><in a=\"aentb\"/></t>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.withElement ? " with its element" : " alone"));
+        Document from = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r/>");
+        Document target = Document::parse(c.target);
+        arborn::Element in = from->createElement("in");
+        Node attribute = from->createAttribute("a");
+        arborn::Attribute(attribute)->value("a&e;b");
+        ASSERT_EQ(attribute->childNodes().length(), 3u) << "the reference is a node of its own";
+        if (c.withElement) {
+            ASSERT_TRUE(in->appendChild(attribute));
+            ASSERT_EQ(in->getAttribute("a"), "aentb");
+        }
+        Node moved = c.withElement ? Node(in) : attribute;
+        EXPECT_EQ(target->adoptNode(moved), moved);
+        from = Document();
+        EXPECT_EQ(attribute->ownerDocument(), target);
+        EXPECT_EQ(attribute->nodeValue(), c.value);
+        arborn::Element root = target->documentElement();
+        EXPECT_TRUE(root->appendChild(moved));
+        EXPECT_EQ(root->dump(), c.dump);
+        Document again = Document::parse(target->dump());
+        ASSERT_TRUE(again) << target->dump();
+        EXPECT_EQ(again->dump(), target->dump());
+    }
+}
+
 TEST(EntityReferences, TextsSetWithAnUndeclaredOneKeepItAsText)
 {
     Document doc = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r><c/></r>");
