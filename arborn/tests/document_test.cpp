@@ -421,6 +421,41 @@ TEST(EntityReferences, InAnAdoptedAttribute)
     }
 }
 
+// A held reference that adoption replaced by text lives on in a document that does not declare
+// its entity; no insertion may bring it back, where it would dump as "&e;" and not parse again.
+TEST(EntityReferences, ReplacedOneStaysOutOfEveryTree)
+{
+    const char* const source = "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><in>a&e;b</in></r>";
+    Document from = Document::parse(source);
+    Document target = Document::parse("<t><c/></t>");
+    Node in = from->documentElement()->firstChild();
+    Node reference = in->childNodes().item(1);
+    ASSERT_EQ(reference->nodeType(), Node::EntityReferenceNode);
+    ASSERT_EQ(target->adoptNode(in), in);
+    ASSERT_EQ(in->textContent(), "aentb");
+
+    arborn::Element root = target->documentElement();
+    const Node parents[] = {root,
+                            root->firstChild(),
+                            in,
+                            target->createAttribute("a"),
+                            target->createDocumentFragment(),
+                            target->createElement("loose")};
+    for (const Node& parent : parents) {
+        SCOPED_TRACE(parent->nodeName());
+        EXPECT_FALSE(parent->appendChild(reference));
+        EXPECT_FALSE(parent->insertBefore(reference, parent->firstChild()));
+        EXPECT_FALSE(reference->parentNode());
+    }
+    EXPECT_FALSE(root->replaceChild(reference, root->firstChild()));
+    EXPECT_EQ(target->dump(), Document::parse(target->dump())->dump());
+
+    Document declaring = Document::parse(source);
+    Node kept = declaring->documentElement()->firstChild()->childNodes().item(1);
+    EXPECT_EQ(declaring->documentElement()->appendChild(kept), kept)
+        << "where its entity is declared, a reference goes anywhere";
+}
+
 TEST(EntityReferences, TextsSetWithAnUndeclaredOneKeepItAsText)
 {
     Document doc = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r><c/></r>");
