@@ -104,11 +104,47 @@ void copyNamesOutOf(xmlDict* from, xmlNode* root, xmlDoc* to)
     });
 }
 
+// libxml2 adopts an attribute's value by walking on from each entity reference into the entity's
+// declaration in doc, and from there through doc's tree: it never ends when that tree holds a
+// reference too, and it runs off the tree when it does not. Each node of the value is therefore
+// adopted on its own, where libxml2 stops at a reference, and the value is linked up again after.
+void adoptAttribute(xmlNode* attribute, xmlDoc* doc)
+{
+    xmlDoc* source = attribute->doc;
+    std::vector<xmlNode*> value;
+    for (xmlNode* child = attribute->children; child != nullptr; child = child->next) {
+        value.push_back(child);
+    }
+    attribute->children = nullptr;
+    attribute->last = nullptr;
+    xmlDOMWrapAdoptNode(nullptr, source, attribute, doc, nullptr, 0);
+    xmlNode* previous = nullptr;
+    for (xmlNode* child : value) {
+        child->parent = nullptr;
+        child->prev = nullptr;
+        child->next = nullptr;
+        xmlDOMWrapAdoptNode(nullptr, source, child, doc, nullptr, 0);
+        child->parent = attribute;
+        child->prev = previous;
+        if (previous != nullptr) {
+            previous->next = child;
+        } else {
+            attribute->children = child;
+        }
+        previous = child;
+    }
+    attribute->last = previous;
+}
+
 // Moves a node of another document into doc.
 void adoptInto(xmlNode* node, xmlDoc* doc)
 {
     xmlDoc* source = node->doc;
-    xmlDOMWrapAdoptNode(nullptr, source, node, doc, nullptr, 0);
+    if (node->type == XML_ATTRIBUTE_NODE) {
+        adoptAttribute(node, doc);
+    } else {
+        xmlDOMWrapAdoptNode(nullptr, source, node, doc, nullptr, 0);
+    }
     copyNamesOutOf(source->dict, node, doc);
 }
 

@@ -1,4 +1,5 @@
 // Inserting, replacing, removing and appending nodes.
+#include "entities.h"
 #include "libxmlNodeHandle.h"
 #include "treeEdit.h"
 
@@ -38,6 +39,11 @@ bool fits(const xmlNode* parent, const xmlNode* child)
         return true;
     }
     if (!movable(child)) {
+        return false;
+    }
+    if (child->type == XML_ENTITY_REF_NODE && !declaresEntityOf(parent->doc, child)) {
+        // A reference its document replaced by text lives on where a value holds it; in the tree
+        // it would dump as a reference that does not parse again.
         return false;
     }
     if (child->type == XML_ATTRIBUTE_NODE) {

@@ -376,6 +376,86 @@ TEST(EntityReferences, OnlyWhereTheirEntityIsDeclared)
     }
 }
 
+// An attribute's value holds its references as child nodes; adopted alone or with its element,
+// each must come to point at the new document's declaration, or become text where it has none.
+TEST(EntityReferences, InAnAdoptedAttribute)
+{
+    // Its own reference makes a walk through the target's tree come back to the declaration.
+    const char* const declaring = "<!DOCTYPE t [<!ENTITY e \"other\">]><t>&e;</t>";
+    struct Case
+    {
+        const char* target;
+        bool withElement;
+        const char* value;
+        const char* dump;
+    };
+    const Case cases[] = {
+        {declaring, false, "aotherb", "<t a=\"a&e;b\">&e;</t>"},
+        {declaring, true, "aotherb", "<t>&e;<in a=\"a&e;b\"/></t>"},
+        {"<t/>", false, "aentb", "<t a=\"aentb\"/>"},
+        {"<t/>", true, "aentb", "<t><in a=\"aentb\"/></t>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.withElement ? " with its element" : " alone"));
+        Document from = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r/>");
+        Document target = Document::parse(c.target);
+        arborn::Element in = from->createElement("in");
+        Node attribute = from->createAttribute("a");
+        arborn::Attribute(attribute)->value("a&e;b");
+        ASSERT_EQ(attribute->childNodes().length(), 3u) << "the reference is a node of its own";
+        if (c.withElement) {
+            ASSERT_TRUE(in->appendChild(attribute));
+            ASSERT_EQ(in->getAttribute("a"), "aentb");
+        }
+        Node moved = c.withElement ? Node(in) : attribute;
+        EXPECT_EQ(target->adoptNode(moved), moved);
+        from = Document();
+        EXPECT_EQ(attribute->ownerDocument(), target);
+        EXPECT_EQ(attribute->nodeValue(), c.value);
+        arborn::Element root = target->documentElement();
+        EXPECT_TRUE(root->appendChild(moved));
+        EXPECT_EQ(root->dump(), c.dump);
+        Document again = Document::parse(target->dump());
+        ASSERT_TRUE(again) << target->dump();
+        EXPECT_EQ(again->dump(), target->dump());
+    }
+}
+
+// A held reference that adoption replaced by text lives on in a document that does not declare
+// its entity; no insertion may bring it back, where it would dump as "&e;" and not parse again.
+TEST(EntityReferences, ReplacedOneStaysOutOfEveryTree)
+{
+    const char* const source = "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><in>a&e;b</in></r>";
+    Document from = Document::parse(source);
+    Document target = Document::parse("<t><c/></t>");
+    Node in = from->documentElement()->firstChild();
+    Node reference = in->childNodes().item(1);
+    ASSERT_EQ(reference->nodeType(), Node::EntityReferenceNode);
+    ASSERT_EQ(target->adoptNode(in), in);
+    ASSERT_EQ(in->textContent(), "aentb");
+
+    arborn::Element root = target->documentElement();
+    const Node parents[] = {root,
+                            root->firstChild(),
+                            in,
+                            target->createAttribute("a"),
+                            target->createDocumentFragment(),
+                            target->createElement("loose")};
+    for (const Node& parent : parents) {
+        SCOPED_TRACE(parent->nodeName());
+        EXPECT_FALSE(parent->appendChild(reference));
+        EXPECT_FALSE(parent->insertBefore(reference, parent->firstChild()));
+        EXPECT_FALSE(reference->parentNode());
+    }
+    EXPECT_FALSE(root->replaceChild(reference, root->firstChild()));
+    EXPECT_EQ(target->dump(), Document::parse(target->dump())->dump());
+
+    Document declaring = Document::parse(source);
+    Node kept = declaring->documentElement()->firstChild()->childNodes().item(1);
+    EXPECT_EQ(declaring->documentElement()->appendChild(kept), kept)
+        << "where its entity is declared, a reference goes anywhere";
+}
+
 TEST(EntityReferences, TextsSetWithAnUndeclaredOneKeepItAsText)
 {
     Document doc = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r><c/></r>");
