@@ -97,6 +97,11 @@ bool passesDocumentTest(const xmlNode* target, const xmlNode* node)
 // True when node is target or one of its ancestors: inserting it there would make a cycle.
 bool isSelfOrAncestor(const xmlNode* node, const xmlNode* target)
 {
+    // A node that holds nothing (as a node just made) is nobody's ancestor: no walk up.
+    if (node->children == nullptr &&
+        (node->type != XML_ELEMENT_NODE || node->properties == nullptr)) {
+        return node == target;
+    }
     for (const xmlNode* scope = target; scope != nullptr; scope = scope->parent) {
         if (scope == node) {
             return true;
