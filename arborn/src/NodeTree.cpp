@@ -22,22 +22,11 @@ bool canHoldChildren(const xmlNode* parent)
     }
 }
 
-// Whether child (a fragment: each of its children) may go below parent. libxml2 would merge a
-// child of a text node into it and free it, link attributes into a non-element's children, and
-// drop anything but text and entity references below an attribute.
-bool fits(const xmlNode* parent, const xmlNode* child)
+// Whether a node other than a fragment may go below parent, which can hold children. libxml2
+// would link attributes into a non-element's children, and drop anything but text and entity
+// references below an attribute.
+bool fitsBelow(const xmlNode* parent, const xmlNode* child)
 {
-    if (!canHoldChildren(parent)) {
-        return false;
-    }
-    if (child->type == XML_DOCUMENT_FRAG_NODE) {
-        for (const xmlNode* inner = child->children; inner != nullptr; inner = inner->next) {
-            if (!fits(parent, inner)) {
-                return false;
-            }
-        }
-        return true;
-    }
     if (!movable(child)) {
         return false;
     }
@@ -51,6 +40,25 @@ bool fits(const xmlNode* parent, const xmlNode* child)
     }
     if (parent->type == XML_ATTRIBUTE_NODE) {
         return child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE;
+    }
+    return true;
+}
+
+// Whether child (a fragment: each of its children) may go below parent. libxml2 would merge a
+// child of a text node into it and free it. No recursion, so that the single node's check, the
+// common one, inlines.
+bool fits(const xmlNode* parent, const xmlNode* child)
+{
+    if (!canHoldChildren(parent)) {
+        return false;
+    }
+    if (child->type != XML_DOCUMENT_FRAG_NODE) {
+        return fitsBelow(parent, child);
+    }
+    for (const xmlNode* inner = child->children; inner != nullptr; inner = inner->next) {
+        if (!fitsBelow(parent, inner)) {
+            return false;
+        }
     }
     return true;
 }
@@ -103,6 +111,11 @@ bool passesDocumentTest(const xmlNode* target, const xmlNode* node)
 // True when node is target or one of its ancestors: inserting it there would make a cycle.
 bool isSelfOrAncestor(const xmlNode* node, const xmlNode* target)
 {
+    // A node that holds nothing (as a node just made) is nobody's ancestor: no walk up.
+    if (node->children == nullptr &&
+        (node->type != XML_ELEMENT_NODE || node->properties == nullptr)) {
+        return node == target;
+    }
     for (const xmlNode* scope = target; scope != nullptr; scope = scope->parent) {
         if (scope == node) {
             return true;

@@ -234,12 +234,6 @@ void libxmlNodeHandle::detach()
     }
 }
 
-bool owned(const xmlNode* node)
-{
-    return node->_private != nullptr &&
-           static_cast<const libxmlNodeHandle*>(node->_private)->own(node);
-}
-
 void holdDocument(xmlDoc* doc)
 {
     ++libxmlNodeHandle::of(reinterpret_cast<xmlNode*>(doc))->holds_;

@@ -67,6 +67,14 @@ inline bool isDocument(const xmlNode* node)
     return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
 }
 
+// True when a handle holds the node, so that some value may still refer to it (inline: every
+// edit asks it of the nodes it moves).
+inline bool owned(const xmlNode* node)
+{
+    return node->_private != nullptr &&
+           static_cast<const libxmlNodeHandle*>(node->_private)->own(node);
+}
+
 // A Node for the libxml2 node (empty for null).
 Node wrap(xmlNode* node);
 inline Node wrap(xmlAttr* attr)
@@ -80,9 +88,6 @@ inline Node wrap(xmlDoc* doc)
 
 // The libxml2 node a value designates, or null.
 xmlNode* nodeOf(const Node& node);
-
-// True when a handle holds the node, so that some value may still refer to it.
-bool owned(const xmlNode* node);
 
 // Brings the document hold of a held node up to date after the node entered or left a tree:
 // a node outside any tree keeps its document alive.

@@ -20,10 +20,52 @@ bool isCleanUtf8(const std::string& text)
     return text.find('\0') == std::string::npos && xmlCheckUTF8(chars(text)) != 0;
 }
 
+bool isAsciiNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isAsciiNameChar(char c)
+{
+    return isAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+enum class Verdict { Yes, No, NotAscii };
+
+// The same rules as libxml2's for a name of ASCII bytes only, in one pass that stops at the
+// first other byte: every element a document is built with has its name checked, and names are
+// nearly always ASCII.
+Verdict asciiQualifiedName(const std::string& name)
+{
+    bool partStart = true;
+    bool colonSeen = false;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return Verdict::NotAscii;
+        }
+        if (c == ':') {
+            if (partStart || colonSeen) {
+                return Verdict::No;
+            }
+            colonSeen = true;
+            partStart = true;
+        } else if (partStart ? isAsciiNameStart(c) : isAsciiNameChar(c)) {
+            partStart = false;
+        } else {
+            return Verdict::No;
+        }
+    }
+    return partStart ? Verdict::No : Verdict::Yes;
+}
+
 }  // namespace
 
 bool isQualifiedName(const std::string& name)
 {
+    const Verdict ascii = asciiQualifiedName(name);
+    if (ascii != Verdict::NotAscii) {
+        return ascii == Verdict::Yes;
+    }
     return isCleanUtf8(name) && xmlValidateQName(chars(name), 0) == 0;
 }
 

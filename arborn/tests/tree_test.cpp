@@ -321,6 +321,10 @@ TEST(Cycles, InsertingANodeIntoItsOwnSubtreeIsRefused)
     EXPECT_FALSE(b->insertBefore(a, c));
     EXPECT_FALSE(b->replaceChild(a, c));
     EXPECT_FALSE(c->insertBefore(b, Node()));
+    EXPECT_FALSE(c->appendChild(c));
+    Node made = doc->createElement("made");
+    EXPECT_FALSE(made->appendChild(made));
+    EXPECT_FALSE(made->parentNode());
 
     Node fragment = doc->createDocumentFragment();
     Node inside = fragment->appendChild(doc->createElement("inside"));
