@@ -46,6 +46,9 @@ void replaceUndeclaredReferences(xmlNode* root, xmlDoc* source)
         xmlNode* replacement =
             xmlNewDocTextLen(reference->doc, chars(content), static_cast<int>(content.size()));
         xmlReplaceNode(reference, replacement);
+        // Adoption moved the reference into the new document with the rest; a handle on it must
+        // count there too, or it would still name the old document once that is freed.
+        countHandlesIn(reference);
         orphaned(reference);
     }
 }
