@@ -225,6 +225,11 @@ arborn::Node Node::cloneNode(bool deep) const
         return arborn::Node();
     }
     xmlNode* copy = xmlCopyNode(node_, deep ? 1 : 2);
+    if (copy != nullptr && !isDocument(copy)) {
+        // The copy belongs to no document, so no entity is declared for it: its references
+        // become the entities' text, or it could carry them into a document that lacks them.
+        replaceUndeclaredReferences(copy, node_->doc);
+    }
     if (copy != nullptr && isDocument(copy)) {
         // A copied document is a document like any other: freeing it gives its parser use back.
         documentTakesParser();

@@ -423,6 +423,25 @@ TEST(EntityReferences, InAnAdoptedAttribute)
 
 // A held reference that adoption replaced by text lives on in a document that does not declare
 // its entity; no insertion may bring it back, where it would dump as "&e;" and not parse again.
+// Guards a clone, which belongs to no document, carrying an undeclared reference into a tree.
+TEST(EntityReferences, CloneCarriesTheEntitysTextNotItsReference)
+{
+    Document from = Document::parse("<!DOCTYPE r [<!ENTITY e \"ent\">]><r a=\"x&e;\">t&e;</r>");
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "deep" : "shallow");
+        Node copy = from->documentElement()->cloneNode(deep);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(arborn::Element(copy)->getAttribute("a"), "xent");
+        Document target = Document::parse("<t/>");
+        ASSERT_TRUE(target->documentElement()->appendChild(copy));
+        EXPECT_EQ(target->documentElement()->dump(),
+                  deep ? "<t><r a=\"xent\">tent</r></t>" : "<t><r a=\"xent\"/></t>");
+        Document again = Document::parse(target->dump());
+        ASSERT_TRUE(again) << target->dump();
+        EXPECT_EQ(again->dump(), target->dump());
+    }
+}
+
 TEST(EntityReferences, ReplacedOneStaysOutOfEveryTree)
 {
     const char* const source = "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><in>a&e;b</in></r>";
