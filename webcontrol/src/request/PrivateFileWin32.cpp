@@ -1,4 +1,5 @@
 #include "request/PrivateFile.h"
+#include "request/WideText.h"
 
 #include <memory>
 #include <vector>
@@ -25,20 +26,6 @@ struct LocalFreer
 {
     void operator()(void* memory) const { LocalFree(memory); }
 };
-
-std::wstring widen(const std::string& utf8)
-{
-    if (utf8.empty())
-        return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        &wide[0], length);
-    return wide;
-}
 
 // The SID of the user the process runs as, in a buffer that keeps it alive.
 bool currentUserSid(std::vector<unsigned char>& buffer)

@@ -1,26 +1,9 @@
 #include "request/PrivateFolder.h"
+#include "request/WideText.h"
 
 #include <windows.h>
 
 namespace framix::request::os {
-
-namespace {
-
-std::wstring widen(const std::string& utf8)
-{
-    if (utf8.empty())
-        return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        &wide[0], length);
-    return wide;
-}
-
-}  // namespace
 
 // The temporary folder is the user's own on Windows: its name needs no user part.
 std::string privateFolderName(const std::string& purpose)
