@@ -1,8 +1,11 @@
 // Storage transfers of a large file through fmx against curl doing the same transfer in the same
 // run, with the same local WebDAV server: time, throughput ratio and peak resident memory growth.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -147,17 +150,71 @@ Run viaFmx(Framix* fmx, QWebFrame* frame, const QString& method, const QString& 
     return run;
 }
 
-void report(const char* what, qint64 megabytes, const Run& fmx, const Run& curl)
+// Each timed transfer starts once the data written before it is on disk: otherwise the transfer
+// that goes second in a round pays for writing out what the first one left behind.
+void settle()
 {
-    const double fmxRate = fmx.milliseconds > 0 ? megabytes * 1000.0 / fmx.milliseconds : 0;
-    const double curlRate = curl.milliseconds > 0 ? megabytes * 1000.0 / curl.milliseconds : 0;
+    ::sync();
+}
+
+struct Round
+{
+    Run fmx;
+    Run curl;
+    bool intact = false;
+};
+
+double throughputRatio(const Round& round)
+{
+    return round.fmx.milliseconds > 0 && round.curl.milliseconds > 0
+               ? double(round.curl.milliseconds) / double(round.fmx.milliseconds)
+               : 0.0;
+}
+
+// Runs both sides of one transfer in the given order, after `prepare`.
+template <typename Fmx, typename Curl, typename Prepare>
+Round runRound(bool curlFirst, Prepare prepare, Fmx viaControl, Curl viaTool)
+{
+    Round round;
+    prepare();
+    for (int turn = 0; turn < 2; ++turn) {
+        settle();
+        if ((turn == 0) == curlFirst)
+            round.curl = viaTool();
+        else
+            round.fmx = viaControl();
+    }
+    return round;
+}
+
+bool report(const char* what, qint64 megabytes, const std::vector<Round>& rounds)
+{
+    bool ok = true;
+    std::vector<double> ratios;
+    long peak = 0;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        const Round& round = rounds[i];
+        const bool roundOk = round.fmx.ok && round.curl.ok && round.intact;
+        ok = ok && roundOk;
+        ratios.push_back(throughputRatio(round));
+        peak = std::max(peak, round.fmx.peakGrowthKilobytes);
+        std::printf(
+            "%s of %lld MB, round %zu (%s first): fmx %lld ms (%.0f MB/s), curl %lld ms "
+            "(%.0f MB/s), ratio %.2f, peak resident growth %ld kB%s\n",
+            what, static_cast<long long>(megabytes), i + 1, i % 2 == 0 ? "curl" : "fmx",
+            static_cast<long long>(round.fmx.milliseconds),
+            round.fmx.milliseconds > 0 ? megabytes * 1000.0 / round.fmx.milliseconds : 0,
+            static_cast<long long>(round.curl.milliseconds),
+            round.curl.milliseconds > 0 ? megabytes * 1000.0 / round.curl.milliseconds : 0,
+            ratios.back(), round.fmx.peakGrowthKilobytes,
+            roundOk ? "" : " FAILED (a transfer failed or the contents differ)");
+    }
+    std::sort(ratios.begin(), ratios.end());
     std::printf(
-        "%s of %lld MB: fmx %lld ms (%.0f MB/s), curl %lld ms (%.0f MB/s), throughput ratio "
-        "%.2f (target at least 0.80), peak resident growth %ld kB (target under 65536 kB)%s\n",
-        what, static_cast<long long>(megabytes), static_cast<long long>(fmx.milliseconds), fmxRate,
-        static_cast<long long>(curl.milliseconds), curlRate,
-        curlRate > 0 ? fmxRate / curlRate : 0.0, fmx.peakGrowthKilobytes,
-        fmx.ok && curl.ok ? "" : " FAILED");
+        "%s: median throughput ratio fmx to curl %.2f (target at least 0.80), highest peak "
+        "resident growth %ld kB (target under 65536 kB)\n",
+        what, ratios[ratios.size() / 2], peak);
+    return ok;
 }
 
 }  // namespace
@@ -168,11 +225,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     qint64 megabytes = 1024;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0) {
             megabytes = 8;
+            rounds = 1;
         } else if (std::strcmp(argv[i], "--megabytes") == 0 && i + 1 < argc) {
             megabytes = std::max(1LL, QByteArray(argv[++i]).toLongLong());
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, QByteArray(argv[++i]).toInt());
         }
     }
 
@@ -235,29 +296,58 @@ int main(int argc, char** argv)
                                QString::fromLatin1(QUrl::toPercentEncoding(host)) +
                                QStringLiteral("&service_key=k1&resource_name=");
 
-    // Taking turns, so that load from elsewhere on the machine hits both alike.
+    // Taking turns within a round and swapping who goes first from one round to the next, so
+    // that load from elsewhere on the machine hits both alike.
     const QString curlCopy = work.path() + QStringLiteral("/curl/big.bin");
-    const Run curlDown = viaCurl({QStringLiteral("-o"), curlCopy, url + QStringLiteral("big.bin")});
-    const Run fmxDown =
-        viaFmx(fmx, frame, QStringLiteral("GET"), parameters + QStringLiteral("big.bin"));
-    const bool downloaded = fileHash(storage + QStringLiteral("/k1/big.bin")) == expected &&
-                            fileHash(curlCopy) == expected;
-    QFile::remove(curlCopy);
-    QFile::remove(remoteFile);
-    const Run curlUp = viaCurl({QStringLiteral("-T"), storage + QStringLiteral("/k1/big.bin"),
-                                url + QStringLiteral("curl-up.bin")});
-    const Run fmxUp =
-        viaFmx(fmx, frame, QStringLiteral("PUT"), parameters + QStringLiteral("big.bin"));
-    const bool uploaded = fileHash(remoteFile) == expected &&
-                          fileHash(dav + QStringLiteral("/userdata/k1/curl-up.bin")) == expected;
+    const QString localFile = storage + QStringLiteral("/k1/big.bin");
+    const QString curlUpload = dav + QStringLiteral("/userdata/k1/curl-up.bin");
+    const QString fmxUpload = dav + QStringLiteral("/userdata/k1/fmx-up.bin");
+    std::vector<Round> downloads;
+    std::vector<Round> uploads;
+    for (int r = 0; r < rounds; ++r) {
+        const bool curlFirst = r % 2 == 0;
+        Round down = runRound(
+            curlFirst,
+            [&] {
+                QFile::remove(curlCopy);
+                QFile::remove(localFile);
+            },
+            [&] {
+                return viaFmx(fmx, frame, QStringLiteral("GET"),
+                              parameters + QStringLiteral("big.bin"));
+            },
+            [&] {
+                return viaCurl({QStringLiteral("-o"), curlCopy, url + QStringLiteral("big.bin")});
+            });
+        down.intact = fileHash(localFile) == expected && fileHash(curlCopy) == expected;
+        downloads.push_back(down);
+        QFile::remove(curlCopy);
 
-    report("download", megabytes, fmxDown, curlDown);
-    report("upload", megabytes, fmxUp, curlUp);
-    std::printf("contents intact: download %s, upload %s\n", downloaded ? "yes" : "no",
-                uploaded ? "yes" : "no");
+        // The control uploads its local copy under a name of its own.
+        QFile::rename(localFile, storage + QStringLiteral("/k1/fmx-up.bin"));
+        Round up = runRound(
+            curlFirst,
+            [&] {
+                QFile::remove(curlUpload);
+                QFile::remove(fmxUpload);
+            },
+            [&] {
+                return viaFmx(fmx, frame, QStringLiteral("PUT"),
+                              parameters + QStringLiteral("fmx-up.bin"));
+            },
+            [&] {
+                return viaCurl({QStringLiteral("-T"), storage + QStringLiteral("/k1/fmx-up.bin"),
+                                url + QStringLiteral("curl-up.bin")});
+            });
+        up.intact = fileHash(fmxUpload) == expected && fileHash(curlUpload) == expected;
+        uploads.push_back(up);
+        QFile::remove(storage + QStringLiteral("/k1/fmx-up.bin"));
+    }
+    const bool downloadsOk = report("download", megabytes, downloads);
+    const bool uploadsOk = report("upload", megabytes, uploads);
     delete control;
     server.terminate();
     server.waitForFinished(5000);
     // The smoke run checks that both transfers arrive intact; timing is reported, not judged.
-    return fmxDown.ok && fmxUp.ok && curlDown.ok && curlUp.ok && downloaded && uploaded ? 0 : 1;
+    return downloadsOk && uploadsOk ? 0 : 1;
 }

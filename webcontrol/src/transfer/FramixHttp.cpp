@@ -13,6 +13,7 @@
 #include "transfer/HttpOutcome.h"
 #include "transfer/ProxySettings.h"
 #include "transfer/SyncFile.h"
+#include "transfer/TransferManager.h"
 #include "transfer/TransferTexts.h"
 
 namespace {
@@ -56,7 +57,7 @@ void Framix::prepareTransfer()
         QNetworkProxy::setApplicationProxy(framix::transfer::applicationProxy(proxy));
 
     if (!networkManager) {
-        networkManager = new QNetworkAccessManager();
+        networkManager = new framix::transfer::TransferManager();
         // Finished replies go away on their own; the manager goes when the control has gone, once
         // no reply can call into it any more.
         networkManager->setAutoDeleteReplies(true);

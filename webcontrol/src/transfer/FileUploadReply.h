@@ -1,0 +1,82 @@
+// An upload of a file that the control carries on a connection of its own, straight from the file
+// to the socket in large pieces. The network library hands an upload body from the calling thread
+// to its own in 16 kB pieces, one round trip through both event queues each, which keeps it at a
+// fraction of what the connection carries. The reply behaves as the library's would: the same
+// signals, attributes, redirect handshake, certificate checks and errors.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QSslError>
+
+#include "transfer/HttpResponseReader.h"
+
+class QTcpSocket;
+
+namespace framix::transfer {
+
+// Whether the proxy settings in force let a request to `url` go straight to the server.
+bool reachedDirectly(const QUrl& url);
+
+class FileUploadReply : public QNetworkReply
+{
+    Q_OBJECT
+
+public:
+    // `body` is read from its start; it must stay open and seekable while the reply runs (a
+    // redirect sends it again).
+    FileUploadReply(QNetworkAccessManager::Operation operation, const QByteArray& verb,
+                    const QNetworkRequest& request, QIODevice* body, QObject* parent = nullptr);
+
+    void abort() override;
+    void close() override;
+    qint64 bytesAvailable() const override;
+    void ignoreSslErrors() override;
+
+    // Most of the answer's body kept for reading; an upload's answer is a few lines, and nothing
+    // reads a longer one.
+    static constexpr int keptAnswerSize = 1024 * 1024;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    void ignoreSslErrorsImplementation(const QList<QSslError>& errors) override;
+    void sslConfigurationImplementation(QSslConfiguration& configuration) const override;
+    void setSslConfigurationImplementation(const QSslConfiguration& configuration) override;
+
+private:
+    void start();
+    void sendHead();
+    void sendBody();
+    void watchSocket();
+    qint64 unsentBytes() const;
+    void readAnswer();
+    void connectionEnded();
+    void answerComplete();
+    void failConnection(QAbstractSocket::SocketError error);
+    void fail(QNetworkReply::NetworkError code, const QString& text);
+    void finish();
+    void dropSocket();
+    void reportProgress(bool last);
+
+    QByteArray verb_;
+    QIODevice* body_;
+    qint64 bodySize_ = 0;
+    qint64 queued_ = 0;  // of the body, handed to the socket
+    bool headSent_ = false;
+    qint64 headSize_ = 0;
+    qint64 sent_ = 0;  // of the body, on the wire
+    bool sendingLater_ = false;
+    QByteArray piece_;
+    QTcpSocket* socket_ = nullptr;
+    HttpResponseReader reader_;
+    QByteArray answer_;
+    bool ignoreAllSslErrors_ = false;
+    QList<QSslError> ignoredSslErrors_;
+    QSslConfiguration sslConfiguration_;
+    bool redirectAllowed_ = false;
+    QElapsedTimer progressChoke_;
+};
+
+}  // namespace framix::transfer
