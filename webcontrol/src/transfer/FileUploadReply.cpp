@@ -87,12 +87,16 @@ void FileUploadReply::start()
     // Encrypted, the socket tells when its encrypted bytes have gone: room for the next piece.
     connect(socket, &QSslSocket::encryptedBytesWritten, this, &FileUploadReply::sendBody);
     connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
-            [this](const QList<QSslError>& errors) { emit sslErrors(errors); });
+            [this, socket](const QList<QSslError>& errors) {
+                emit sslErrors(errors);
+                // Connecting forgets an earlier waiver of every error; only a waiver made here
+                // counts.
+                if (ignoreAllSslErrors_ && socket == socket_)
+                    socket->ignoreSslErrors();
+            });
     socket->setSslConfiguration(sslConfiguration_);
     socket->setPeerVerifyName(target.host());
-    if (ignoreAllSslErrors_)
-        socket->ignoreSslErrors();
-    else if (!ignoredSslErrors_.isEmpty())
+    if (!ignoredSslErrors_.isEmpty())
         socket->ignoreSslErrors(ignoredSslErrors_);
     socket->connectToHostEncrypted(target.host(), port);
 }
@@ -179,6 +183,14 @@ void FileUploadReply::reportProgress(bool last)
 
 void FileUploadReply::readAnswer()
 {
+    readAvailable();
+    // Unbuffered, the socket finds the end of the connection while reading and says nothing.
+    if (socket_ && !isFinished() && socket_->state() == QAbstractSocket::UnconnectedState)
+        answerCutOff();
+}
+
+void FileUploadReply::readAvailable()
+{
     if (!socket_ || isFinished())
         return;
     const bool hadHead = reader_.headComplete();
@@ -241,11 +253,13 @@ void FileUploadReply::answerComplete()
 
 void FileUploadReply::connectionEnded()
 {
-    if (!socket_ || isFinished())
-        return;
     readAnswer();
-    if (!socket_ || isFinished())
-        return;
+    if (socket_ && !isFinished())
+        answerCutOff();
+}
+
+void FileUploadReply::answerCutOff()
+{
     reader_.endOfStream();
     if (reader_.state() == HttpResponseReader::State::Done) {
         answerComplete();
@@ -266,7 +280,8 @@ void FileUploadReply::failConnection(QAbstractSocket::SocketError error)
     }
     // A server that answers before it has read the whole body may close on the rest: its answer
     // counts, not the failed write.
-    readAnswer();
+    if (headSent_)
+        readAvailable();
     if (!socket_ || isFinished())
         return;
     const NetworkFailure failure = socketFailure(error, url().host(), socket_->errorString());

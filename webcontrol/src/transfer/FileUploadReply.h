@@ -52,7 +52,9 @@ private:
     void watchSocket();
     qint64 unsentBytes() const;
     void readAnswer();
+    void readAvailable();
     void connectionEnded();
+    void answerCutOff();
     void answerComplete();
     void failConnection(QAbstractSocket::SocketError error);
     void fail(QNetworkReply::NetworkError code, const QString& text);

@@ -13,9 +13,19 @@ Paths (the query carries the parameters):
   /stream?bytes=N&framing=F     N bytes of "x", framed by F: "length", "chunked" or "close"
   /drip?pieces=N&gap=MS         N pieces of "piece;" MS apart (300 unless given), then the end
 
+Uploads, by the first folder of the path (storage requests add theirs after it):
+  /interim/...                  two interim answers (100, 102), then 201 in chunks with a trailer
+  /continue/...                 one interim answer (100), then 201 in chunks
+  /until-close/...              201 with a body that ends with the connection
+  /early/...                    413 before reading the body, then reads and drops the body
+  /hangup/...                   reads 64 kB of the body and closes without an answer
+  /slow/...                     reads the body 64 kB every 100 ms, then 201
+
 It listens on 127.0.0.1, prints its port on the first line of its output and then one line per
-request: "METHOD PATH body=LENGTH", and "stream stopped after BYTES" when a client went away.
+request: "METHOD PATH body=LENGTH" (uploads add " sha1=HEX" of the body they read), and
+"stream stopped after BYTES" when a client went away.
 """
+import hashlib
 import http.server
 import socketserver
 import ssl
@@ -68,11 +78,61 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         say("stream stopped after %d" % sent)
 
+    def read_body(self, length, piece=None, gap=0.0, limit=None):
+        body = b""
+        wanted = length if limit is None else min(length, limit)
+        while len(body) < wanted:
+            data = self.rfile.read(min(piece or wanted, wanted - len(body)))
+            if not data:
+                break
+            body += data
+            time.sleep(gap)
+        return body
+
+    def upload(self, kind, length):
+        if kind == "early":
+            self.send_response(413)
+            self.send_header("Content-Length", "9")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"too large")
+            self.wfile.flush()
+            # Read what the client still sends, so that closing resets nothing it has not read.
+            body = self.read_body(length, 65536)
+            self.close_connection = True
+        elif kind == "hangup":
+            body = self.read_body(length, limit=65536)
+            self.close_connection = True
+        else:
+            body = self.read_body(length, 65536, 0.1 if kind == "slow" else 0.0)
+        say("%s %s body=%d sha1=%s" % (self.command, self.path, len(body),
+                                       hashlib.sha1(body).hexdigest()))
+        if kind in ("interim", "continue"):
+            self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
+            if kind == "interim":
+                self.wfile.write(b"HTTP/1.1 102 Processing\r\n\r\n")
+            self.send_response(201)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"5;ext=1\r\nsaved\r\n0\r\nX-Trailer: yes\r\n\r\n")
+        elif kind == "until-close":
+            self.send_response(201)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"saved until the end")
+            self.close_connection = True
+        elif kind == "slow":
+            self.reply(201, b"saved")
+
     def answer(self):
         length = int(self.headers.get("Content-Length") or 0)
+        url = urllib.parse.urlsplit(self.path)
+        kind = url.path.split("/")[1]
+        if kind in ("interim", "continue", "until-close", "early", "hangup", "slow"):
+            self.upload(kind, length)
+            return
         body = self.rfile.read(length) if length else b""
         say("%s %s body=%d" % (self.command, self.path, len(body)))
-        url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query))
         if url.path == "/redirect":
             headers = [("Location", query["to"])] if "to" in query else []
