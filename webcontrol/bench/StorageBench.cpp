@@ -226,6 +226,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     qint64 megabytes = 1024;
     int rounds = 3;
+    QString folder = QDir::tempPath();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0) {
             megabytes = 8;
@@ -234,10 +235,15 @@ int main(int argc, char** argv)
             megabytes = std::max(1LL, QByteArray(argv[++i]).toLongLong());
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, QByteArray(argv[++i]).toInt());
+        } else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) {
+            folder = QString::fromLocal8Bit(argv[++i]);
         }
     }
 
-    QTemporaryDir work;
+    // Every file of the run goes here: the server's, curl's and the control's.
+    QTemporaryDir work(folder + QStringLiteral("/framix_storage_bench-XXXXXX"));
+    if (!work.isValid())
+        return 2;
     const QString dav = work.path() + QStringLiteral("/dav");
     QDir().mkpath(dav + QStringLiteral("/userdata/k1"));
     QDir().mkpath(work.path() + QStringLiteral("/uploads"));

@@ -145,7 +145,7 @@ TEST_F(UploadEdges, ThePageSeesWhatTheNetworkLibraryWouldShow)
     auto proxy = startServer({QStringLiteral("socks5")});
     ASSERT_TRUE(proxy);
     // Not "interim": the library takes a 102 answer for the final one and fails the upload.
-    const char* kinds[] = {"continue", "until-close", "slow", "missing", "early"};
+    const char* kinds[] = {"continue", "until-close", "slow", "missing", "early", "auth"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         QStringList seen[2];

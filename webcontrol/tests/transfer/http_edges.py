@@ -20,6 +20,7 @@ Uploads, by the first folder of the path (storage requests add theirs after it):
   /early/...                    413 before reading the body, then reads and drops the body
   /hangup/...                   reads 64 kB of the body and closes without an answer
   /slow/...                     reads the body 64 kB every 100 ms, then 201
+  /auth/...                     reads the body, then 401 asking for Basic credentials
 
 It listens on 127.0.0.1, prints its port on the first line of its output and then one line per
 request: "METHOD PATH body=LENGTH" (uploads add " sha1=HEX" of the body they read), and
@@ -123,12 +124,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif kind == "slow":
             self.reply(201, b"saved")
+        elif kind == "auth":
+            self.reply(401, b"who are you?", [("WWW-Authenticate", 'Basic realm="edges"')])
 
     def answer(self):
         length = int(self.headers.get("Content-Length") or 0)
         url = urllib.parse.urlsplit(self.path)
         kind = url.path.split("/")[1]
-        if kind in ("interim", "continue", "until-close", "early", "hangup", "slow"):
+        if kind in ("interim", "continue", "until-close", "early", "hangup", "slow", "auth"):
             self.upload(kind, length)
             return
         body = self.rfile.read(length) if length else b""
