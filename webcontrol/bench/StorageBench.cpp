@@ -171,20 +171,33 @@ double throughputRatio(const Round& round)
                : 0.0;
 }
 
-// Runs both sides of one transfer in the given order, after `prepare`.
-template <typename Fmx, typename Curl, typename Prepare>
-Round runRound(bool curlFirst, Prepare prepare, Fmx viaControl, Curl viaTool)
+// Runs both sides of one transfer in the given order. Each side first removes what it wrote in
+// the round before: the memory that frees is what it writes into again. On a virtual machine that
+// hands freed memory back to its host, memory taken afresh costs far more than memory just freed;
+// a side that found the other's freed memory, or none, would be timed for that instead.
+template <typename Fmx, typename Curl>
+Round runRound(bool curlFirst, const QString& fmxOutput, Fmx viaControl, const QString& curlOutput,
+               Curl viaTool)
 {
     Round round;
-    prepare();
     for (int turn = 0; turn < 2; ++turn) {
-        settle();
-        if ((turn == 0) == curlFirst)
+        if ((turn == 0) == curlFirst) {
+            QFile::remove(curlOutput);
+            settle();
             round.curl = viaTool();
-        else
+        } else {
+            QFile::remove(fmxOutput);
+            settle();
             round.fmx = viaControl();
+        }
     }
     return round;
+}
+
+qint64 median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 bool report(const char* what, qint64 megabytes, const std::vector<Round>& rounds)
@@ -210,10 +223,21 @@ bool report(const char* what, qint64 megabytes, const std::vector<Round>& rounds
             roundOk ? "" : " FAILED (a transfer failed or the contents differ)");
     }
     std::sort(ratios.begin(), ratios.end());
+    std::vector<qint64> fmxTimes;
+    std::vector<qint64> curlTimes;
+    for (const Round& round : rounds) {
+        fmxTimes.push_back(round.fmx.milliseconds);
+        curlTimes.push_back(round.curl.milliseconds);
+    }
+    const qint64 fmxMedian = median(fmxTimes);
+    const qint64 curlMedian = median(curlTimes);
     std::printf(
-        "%s: median throughput ratio fmx to curl %.2f (target at least 0.80), highest peak "
-        "resident growth %ld kB (target under 65536 kB)\n",
-        what, ratios[ratios.size() / 2], peak);
+        "%s: median times fmx %lld ms, curl %lld ms, throughput ratio of the medians %.2f "
+        "(target at least 0.80), median of the rounds' ratios %.2f, highest peak resident "
+        "growth %ld kB (target under 65536 kB)\n",
+        what, static_cast<long long>(fmxMedian), static_cast<long long>(curlMedian),
+        fmxMedian > 0 ? double(curlMedian) / double(fmxMedian) : 0.0, ratios[ratios.size() / 2],
+        peak);
     return ok;
 }
 
@@ -306,48 +330,41 @@ int main(int argc, char** argv)
     // that load from elsewhere on the machine hits both alike.
     const QString curlCopy = work.path() + QStringLiteral("/curl/big.bin");
     const QString localFile = storage + QStringLiteral("/k1/big.bin");
+    // Both upload the same local file, made once.
+    const QString source = storage + QStringLiteral("/k1/source.bin");
+    if (!QDir().mkpath(storage + QStringLiteral("/k1")) || !QFile::copy(remoteFile, source))
+        return 2;
     const QString curlUpload = dav + QStringLiteral("/userdata/k1/curl-up.bin");
-    const QString fmxUpload = dav + QStringLiteral("/userdata/k1/fmx-up.bin");
+    const QString fmxUpload = dav + QStringLiteral("/userdata/k1/source.bin");
     std::vector<Round> downloads;
     std::vector<Round> uploads;
     for (int r = 0; r < rounds; ++r) {
         const bool curlFirst = r % 2 == 0;
         Round down = runRound(
-            curlFirst,
-            [&] {
-                QFile::remove(curlCopy);
-                QFile::remove(localFile);
-            },
+            curlFirst, localFile,
             [&] {
                 return viaFmx(fmx, frame, QStringLiteral("GET"),
                               parameters + QStringLiteral("big.bin"));
             },
+            curlCopy,
             [&] {
                 return viaCurl({QStringLiteral("-o"), curlCopy, url + QStringLiteral("big.bin")});
             });
         down.intact = fileHash(localFile) == expected && fileHash(curlCopy) == expected;
         downloads.push_back(down);
-        QFile::remove(curlCopy);
 
-        // The control uploads its local copy under a name of its own.
-        QFile::rename(localFile, storage + QStringLiteral("/k1/fmx-up.bin"));
         Round up = runRound(
-            curlFirst,
-            [&] {
-                QFile::remove(curlUpload);
-                QFile::remove(fmxUpload);
-            },
+            curlFirst, fmxUpload,
             [&] {
                 return viaFmx(fmx, frame, QStringLiteral("PUT"),
-                              parameters + QStringLiteral("fmx-up.bin"));
+                              parameters + QStringLiteral("source.bin"));
             },
+            curlUpload,
             [&] {
-                return viaCurl({QStringLiteral("-T"), storage + QStringLiteral("/k1/fmx-up.bin"),
-                                url + QStringLiteral("curl-up.bin")});
+                return viaCurl({QStringLiteral("-T"), source, url + QStringLiteral("curl-up.bin")});
             });
         up.intact = fileHash(fmxUpload) == expected && fileHash(curlUpload) == expected;
         uploads.push_back(up);
-        QFile::remove(storage + QStringLiteral("/k1/fmx-up.bin"));
     }
     const bool downloadsOk = report("download", megabytes, downloads);
     const bool uploadsOk = report("upload", megabytes, uploads);
