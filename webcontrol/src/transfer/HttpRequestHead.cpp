@@ -65,7 +65,8 @@ QByteArray requestHead(const QByteArray& method, const QUrl& url, const HeaderLi
     }
     if (!hostGiven)
         head += "Host: " + hostHeader(url) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+    if (contentLength >= 0)
+        head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
     head += "Connection: close\r\n\r\n";
     return head;
 }

@@ -3,25 +3,27 @@
 #include <QFile>
 #include <QNetworkProxy>
 
-#include "transfer/FileUploadReply.h"
+#include "transfer/DirectReply.h"
 
 namespace framix::transfer {
 
 namespace {
 
-// What the control's own upload does exactly as the library would: a file body, to a server that
-// is reached without a proxy and asks for no credentials of the URL's, each redirect put to the
-// caller. Anything else stays with the library.
+// What the control's own transfers do exactly as the library would: a download, or an upload of a
+// file, to a server that is reached without a proxy and asks for no credentials of the URL's, each
+// redirect put to the caller (as the storage transfers ask). Anything else stays with the library.
 bool carriedByTheControl(const QNetworkAccessManager& manager,
                          QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
                          QIODevice* outgoingData)
 {
     const QUrl url = request.url();
     const QString scheme = url.scheme();
-    return (operation == QNetworkAccessManager::PutOperation ||
-            operation == QNetworkAccessManager::PostOperation) &&
-           qobject_cast<QFile*>(outgoingData) && outgoingData->isOpen() &&
-           !outgoingData->isSequential() &&
+    const bool download = operation == QNetworkAccessManager::GetOperation && !outgoingData;
+    const bool upload = (operation == QNetworkAccessManager::PutOperation ||
+                         operation == QNetworkAccessManager::PostOperation) &&
+                        qobject_cast<QFile*>(outgoingData) && outgoingData->isOpen() &&
+                        !outgoingData->isSequential();
+    return (download || upload) &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            url.userInfo().isEmpty() &&
            request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt() ==
@@ -37,9 +39,10 @@ QNetworkReply* TransferManager::createRequest(Operation operation, const QNetwor
 {
     if (!carriedByTheControl(*this, operation, request, outgoingData))
         return QNetworkAccessManager::createRequest(operation, request, outgoingData);
-    auto* reply = new FileUploadReply(
-        operation, operation == PutOperation ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST"),
-        request, outgoingData, this);
+    const QByteArray verb = operation == GetOperation   ? QByteArrayLiteral("GET")
+                            : operation == PutOperation ? QByteArrayLiteral("PUT")
+                                                        : QByteArrayLiteral("POST");
+    auto* reply = new DirectReply(operation, verb, request, outgoingData, this);
     if (autoDeleteReplies())
         connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     return reply;

@@ -1,5 +1,5 @@
-// The control's network access: the library's, except for uploads of a file that go straight to
-// the server, which the control carries itself (see FileUploadReply).
+// The control's network access: the library's, except for storage downloads and uploads of a file
+// that go straight to the server, which the control carries itself (see DirectReply).
 #pragma once
 
 #include <QNetworkAccessManager>

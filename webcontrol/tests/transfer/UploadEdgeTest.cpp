@@ -10,13 +10,13 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "HttpEdgeFixture.h"
+#include "StorageEdgeFixture.h"
 
 namespace {
 
 const QString transferComplete = QStringLiteral("success:{\"success\":\"transfer complete\"}");
 
-class UploadEdges : public HttpEdgeFixture
+class UploadEdges : public StorageEdgeFixture
 {
 protected:
     // A local file of `size` bytes that no two offsets of a piece share; its SHA-1 in hex.
@@ -43,23 +43,7 @@ protected:
 
     void upload(const QString& service, const QString& name)
     {
-        ajax(QStringLiteral("PUT"), QStringLiteral("/sync"),
-             QStringLiteral("service_host=%1&service_key=k1&resource_name=%2")
-                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(service)),
-                      QString::fromLatin1(QUrl::toPercentEncoding(name))));
-    }
-
-    // The server's line for the upload of `name`, once it has written one.
-    static QString serverLine(ServerProcess& server, const QString& name)
-    {
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            const QStringList lines = server.lines().filter(QLatin1Char('/') + name + ' ');
-            if (!lines.isEmpty())
-                return lines.last();
-            QTest::qWait(20);
-        }
-        return QString();
+        sync(QStringLiteral("PUT"), service, name);
     }
 
     static qint64 bodyRead(const QString& line)
@@ -68,15 +52,6 @@ protected:
             .match(line)
             .captured(1)
             .toLongLong();
-    }
-
-    // The page's entries once `count` have come and a moment has passed for any more.
-    QStringList settledLog(int count)
-    {
-        waitForLog(count);
-        drain();
-        QTest::qWait(200);
-        return log();
     }
 };
 
@@ -152,13 +127,7 @@ TEST_F(UploadEdges, ThePageSeesWhatTheNetworkLibraryWouldShow)
         for (int proxied = 0; proxied < 2; ++proxied) {
             const QString name = QStringLiteral("%1-%2.bin").arg(QLatin1String(kind)).arg(proxied);
             const QByteArray hash = writeLocal(name, 2 * 1024 * 1024 + 3);
-            if (proxied) {
-                qputenv("tavesk.settings.proxy.type", "Socks5Proxy");
-                qputenv("tavesk.settings.proxy.host", "127.0.0.1");
-                qputenv("tavesk.settings.proxy.port", QByteArray::number(proxy->port()));
-            } else {
-                qunsetenv("tavesk.settings.proxy.type");
-            }
+            useSocksProxy(proxied ? proxy->port() : 0);
             js(QStringLiteral("log = []"));
             // Loopback addresses never go through a proxy: only a name the proxy resolves.
             const QString host =
@@ -176,7 +145,7 @@ TEST_F(UploadEdges, ThePageSeesWhatTheNetworkLibraryWouldShow)
                 EXPECT_TRUE(line.endsWith(QString::fromLatin1(hash))) << line.toStdString();
             }
         }
-        qunsetenv("tavesk.settings.proxy.type");
+        useSocksProxy(0);
         EXPECT_EQ(seen[0], seen[1]);
         EXPECT_FALSE(seen[0].isEmpty());
         EXPECT_EQ(proxy->lines().filter(QStringLiteral("far.example")).size() > 0, true);

@@ -22,6 +22,13 @@ Uploads, by the first folder of the path (storage requests add theirs after it):
   /slow/...                     reads the body 64 kB every 100 ms, then 201
   /auth/...                     reads the body, then 401 asking for Basic credentials
 
+Downloads, by the first folder of the path in the same way:
+  /dl-F-N/...                   N bytes (a pattern that shows any loss or swap) framed by F:
+                                "length", "chunked" or "close"
+  /dl-cut-N/...                 announces N bytes, sends half of them and closes
+  /dl-moved-N/...               301 with a body of its own to /dl-length-N/ with the same rest
+  /dl-error/...                 500 with an error page
+
 It listens on 127.0.0.1, prints its port on the first line of its output and then one line per
 request: "METHOD PATH body=LENGTH" (uploads add " sha1=HEX" of the body they read), and
 "stream stopped after BYTES" when a client went away.
@@ -127,10 +134,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif kind == "auth":
             self.reply(401, b"who are you?", [("WWW-Authenticate", 'Basic realm="edges"')])
 
+    def download(self, kind, rest):
+        say("%s %s" % (self.command, self.path))
+        parts = kind.split("-")
+        if parts[1] == "error":
+            self.reply(500, b'<h1>"Oops"</h1>\r\n<p>C:\\temp\tfull</p>\r\n')
+            return
+        size = int(parts[2])
+        if parts[1] == "moved":
+            self.reply(301, b"moved elsewhere", [("Location", "/dl-length-%d/%s" % (size, rest))])
+            return
+        payload = b"".join(b"%08d" % i for i in range(size // 8 + 1))[:size]
+        framing = "length" if parts[1] == "cut" else parts[1]
+        self.send_response(200)
+        if framing == "length":
+            self.send_header("Content-Length", str(size))
+        elif framing == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        if parts[1] == "cut":
+            self.wfile.write(payload[:size // 2])
+            self.close_connection = True
+            return
+        for at in range(0, size, 65536):
+            piece = payload[at:at + 65536]
+            if framing == "chunked":
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            else:
+                self.wfile.write(piece)
+        if framing == "chunked":
+            self.wfile.write(b"0\r\n\r\n")
+        if framing == "close":
+            self.close_connection = True
+
     def answer(self):
         length = int(self.headers.get("Content-Length") or 0)
         url = urllib.parse.urlsplit(self.path)
         kind = url.path.split("/")[1]
+        if kind.startswith("dl-"):
+            self.download(kind, url.path.split("/", 2)[2])
+            return
         if kind in ("interim", "continue", "until-close", "early", "hangup", "slow", "auth"):
             self.upload(kind, length)
             return

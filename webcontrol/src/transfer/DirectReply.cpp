@@ -1,4 +1,4 @@
-#include "transfer/FileUploadReply.h"
+#include "transfer/DirectReply.h"
 
 #include <QNetworkProxy>
 #include <QSslSocket>
@@ -35,8 +35,8 @@ bool reachedDirectly(const QUrl& url)
     return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
 }
 
-FileUploadReply::FileUploadReply(QNetworkAccessManager::Operation operation, const QByteArray& verb,
-                                 const QNetworkRequest& request, QIODevice* body, QObject* parent)
+DirectReply::DirectReply(QNetworkAccessManager::Operation operation, const QByteArray& verb,
+                         const QNetworkRequest& request, QIODevice* body, QObject* parent)
     : QNetworkReply(parent), verb_(verb), body_(body), sslConfiguration_(request.sslConfiguration())
 {
     setRequest(request);
@@ -45,10 +45,10 @@ FileUploadReply::FileUploadReply(QNetworkAccessManager::Operation operation, con
     QIODevice::open(QIODevice::ReadOnly);
     connect(this, &QNetworkReply::redirectAllowed, this, [this] { redirectAllowed_ = true; });
     // Like the library's, the reply starts once its creator has connected to it.
-    QMetaObject::invokeMethod(this, &FileUploadReply::start, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &DirectReply::start, Qt::QueuedConnection);
 }
 
-void FileUploadReply::start()
+void DirectReply::start()
 {
     if (isFinished())
         return;
@@ -61,31 +61,35 @@ void FileUploadReply::start()
     }
     if (!reachedDirectly(target)) {
         fail(QNetworkReply::ProtocolFailure,
-             QStringLiteral("Redirected upload to %1 would need a proxy").arg(target.toString()));
+             QStringLiteral("Redirected transfer to %1 would need a proxy").arg(target.toString()));
         return;
     }
-    if (!body_ || !body_->isOpen() || !body_->seek(0)) {
+    if (body_ && (!body_->isOpen() || !body_->seek(0))) {
         fail(QNetworkReply::UnknownNetworkError,
              QStringLiteral("Error reading from the file being sent"));
         return;
     }
-    bodySize_ = body_->size();
+    bodySize_ = body_ ? body_->size() : 0;
 
     const quint16 port = quint16(target.port(tls ? 443 : 80));
     if (!tls) {
         socket_ = new QTcpSocket(this);
         watchSocket();
-        connect(socket_, &QAbstractSocket::connected, this, &FileUploadReply::sendHead);
-        // Unbuffered, the pieces go from the file's buffer straight into the system's.
-        socket_->connectToHost(target.host(), port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+        connect(socket_, &QAbstractSocket::connected, this, &DirectReply::sendHead);
+        // Unbuffered, an upload's pieces go from the file's buffer straight into the system's; a
+        // download reads into the socket's buffer, bounded, so that the server waits while the
+        // file has not taken what came.
+        socket_->connectToHost(
+            target.host(), port,
+            isDownload() ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Unbuffered);
         return;
     }
     auto* socket = new QSslSocket(this);
     socket_ = socket;
     watchSocket();
-    connect(socket, &QSslSocket::encrypted, this, &FileUploadReply::sendHead);
+    connect(socket, &QSslSocket::encrypted, this, &DirectReply::sendHead);
     // Encrypted, the socket tells when its encrypted bytes have gone: room for the next piece.
-    connect(socket, &QSslSocket::encryptedBytesWritten, this, &FileUploadReply::sendBody);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &DirectReply::sendBody);
     connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
             [this, socket](const QList<QSslError>& errors) {
                 emit sslErrors(errors);
@@ -101,16 +105,25 @@ void FileUploadReply::start()
     socket->connectToHostEncrypted(target.host(), port);
 }
 
-void FileUploadReply::watchSocket()
+qint64 DirectReply::readLimit() const
 {
-    socket_->setProxy(QNetworkProxy::NoProxy);
-    connect(socket_, &QAbstractSocket::errorOccurred, this, &FileUploadReply::failConnection);
-    connect(socket_, &QAbstractSocket::disconnected, this, &FileUploadReply::connectionEnded);
-    connect(socket_, &QIODevice::readyRead, this, &FileUploadReply::readAnswer);
-    connect(socket_, &QIODevice::bytesWritten, this, &FileUploadReply::sendBody);
+    return readBufferSize() > 0 ? readBufferSize() : defaultReadBuffer;
 }
 
-void FileUploadReply::sendHead()
+void DirectReply::watchSocket()
+{
+    socket_->setProxy(QNetworkProxy::NoProxy);
+    // Smaller than what the reader takes at once: a read that the socket's buffer cannot fill
+    // alone is what lets the socket read from the system again.
+    if (isDownload())
+        socket_->setReadBufferSize(qMax<qint64>(64 * 1024, readLimit() / 4));
+    connect(socket_, &QAbstractSocket::errorOccurred, this, &DirectReply::failConnection);
+    connect(socket_, &QAbstractSocket::disconnected, this, &DirectReply::connectionEnded);
+    connect(socket_, &QIODevice::readyRead, this, &DirectReply::readAnswer);
+    connect(socket_, &QIODevice::bytesWritten, this, &DirectReply::sendBody);
+}
+
+void DirectReply::sendHead()
 {
     const QNetworkRequest sent = request();
     HeaderList headers;
@@ -124,7 +137,7 @@ void FileUploadReply::sendHead()
     if (!sent.hasRawHeader("User-Agent"))
         headers.append(
             qMakePair(QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Mozilla/5.0")));
-    const QByteArray head = requestHead(verb_, url(), headers, bodySize_);
+    const QByteArray head = requestHead(verb_, url(), headers, body_ ? bodySize_ : -1);
     headSize_ = head.size();
     headSent_ = true;
     piece_.resize(int(qMin(pieceSize, bodySize_)));
@@ -132,13 +145,13 @@ void FileUploadReply::sendHead()
     sendBody();
 }
 
-qint64 FileUploadReply::unsentBytes() const
+qint64 DirectReply::unsentBytes() const
 {
     const auto* tls = qobject_cast<const QSslSocket*>(socket_);
     return socket_->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
 }
 
-void FileUploadReply::sendBody()
+void DirectReply::sendBody()
 {
     if (!socket_ || !headSent_ || sendingLater_)
         return;
@@ -170,54 +183,98 @@ void FileUploadReply::sendBody()
     reportProgress(false);
 }
 
-void FileUploadReply::reportProgress(bool last)
+void DirectReply::reportProgress(bool last)
 {
     if (!last && progressChoke_.isValid() && progressChoke_.elapsed() < progressInterval)
         return;
     progressChoke_.start();
+    if (isDownload()) {
+        const QByteArray length = reader_.head().header("Content-Length");
+        emit downloadProgress(received_, length.isEmpty() ? -1 : length.toLongLong());
+        return;
+    }
     // What the socket still holds has not gone yet; the head goes first.
     const qint64 onTheWire = headSize_ + queued_ - (socket_ ? unsentBytes() : 0);
-    sent_ = qBound<qint64>(0, onTheWire - headSize_, bodySize_);
-    emit uploadProgress(sent_, bodySize_);
+    emit uploadProgress(qBound<qint64>(0, onTheWire - headSize_, bodySize_), bodySize_);
 }
 
-void FileUploadReply::readAnswer()
+void DirectReply::readAnswer()
 {
     readAvailable();
-    // Unbuffered, the socket finds the end of the connection while reading and says nothing.
-    if (socket_ && !isFinished() && socket_->state() == QAbstractSocket::UnconnectedState)
+    // An unbuffered socket finds the end of the connection while reading and says nothing; a
+    // buffered one may still hold what came before it.
+    if (socket_ && !isFinished() && socket_->state() == QAbstractSocket::UnconnectedState &&
+        socket_->bytesAvailable() == 0)
         answerCutOff();
 }
 
-void FileUploadReply::readAvailable()
+void DirectReply::readAvailable()
 {
     if (!socket_ || isFinished())
         return;
     const bool hadHead = reader_.headComplete();
-    QByteArray body;
-    reader_.read(socket_->readAll(), body);
+    bool more = false;
+    while (reader_.state() == HttpResponseReader::State::Head ||
+           reader_.state() == HttpResponseReader::State::Body) {
+        // A download takes from the socket only what its reader has room for; the rest waits in
+        // the socket, and the server waits for the socket.
+        const qint64 room = isDownload() ? readLimit() - answer_.size() : qint64(keptAnswerSize);
+        const QByteArray data = room > 0 ? socket_->read(room) : QByteArray();
+        if (data.isEmpty())
+            break;
+        QByteArray body;
+        reader_.read(data, body);
+        // The body of a redirect is not the resource: the library never hands it on either.
+        if (isRedirect(reader_.head().status) && !reader_.head().header("Location").isEmpty())
+            continue;
+        received_ += body.size();
+        const int kept = isDownload() ? body.size() : qMax(0, keptAnswerSize - answer_.size());
+        if (kept > 0 && !body.isEmpty()) {
+            answer_.append(body.left(kept));
+            more = true;
+        }
+    }
     if (reader_.state() == HttpResponseReader::State::Failed) {
         fail(QNetworkReply::ProtocolFailure, QString::fromLatin1(reader_.failure()));
         return;
     }
-    if (!hadHead && reader_.headComplete()) {
-        const HttpResponseHead& head = reader_.head();
-        for (const auto& field : head.headers)
-            setRawHeader(field.first, head.header(field.first));
-        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, head.status);
-        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(head.reason));
-        emit metaDataChanged();
-    }
-    const int room = keptAnswerSize - answer_.size();
-    if (room > 0 && !body.isEmpty()) {
-        answer_.append(body.left(room));
+    if (!hadHead && reader_.headComplete())
+        takeHead();
+    if (more) {
         emit readyRead();
+        if (isFinished())
+            return;
+        reportProgress(false);
     }
     if (reader_.state() == HttpResponseReader::State::Done)
         answerComplete();
 }
 
-void FileUploadReply::answerComplete()
+void DirectReply::takeHead()
+{
+    const HttpResponseHead& head = reader_.head();
+    for (const auto& field : head.headers)
+        setRawHeader(field.first, head.header(field.first));
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, head.status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(head.reason));
+    emit metaDataChanged();
+}
+
+void DirectReply::readLater()
+{
+    if (readingLater_ || !socket_)
+        return;
+    readingLater_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readingLater_ = false;
+            readAnswer();
+        },
+        Qt::QueuedConnection);
+}
+
+void DirectReply::answerComplete()
 {
     dropSocket();
     const HttpResponseHead head = reader_.head();
@@ -237,7 +294,7 @@ void FileUploadReply::answerComplete()
             // 307 and 308 ask for the same request again; those are the ones allowed an upload.
             reader_ = HttpResponseReader();
             answer_.clear();
-            queued_ = sent_ = headSize_ = 0;
+            queued_ = received_ = headSize_ = 0;
             headSent_ = false;
             start();
             return;
@@ -251,14 +308,12 @@ void FileUploadReply::answerComplete()
     finish();
 }
 
-void FileUploadReply::connectionEnded()
+void DirectReply::connectionEnded()
 {
     readAnswer();
-    if (socket_ && !isFinished())
-        answerCutOff();
 }
 
-void FileUploadReply::answerCutOff()
+void DirectReply::answerCutOff()
 {
     reader_.endOfStream();
     if (reader_.state() == HttpResponseReader::State::Done) {
@@ -270,7 +325,7 @@ void FileUploadReply::answerCutOff()
     fail(failure.code, failure.text);
 }
 
-void FileUploadReply::failConnection(QAbstractSocket::SocketError error)
+void DirectReply::failConnection(QAbstractSocket::SocketError error)
 {
     if (!socket_ || isFinished())
         return;
@@ -288,7 +343,7 @@ void FileUploadReply::failConnection(QAbstractSocket::SocketError error)
     fail(failure.code, failure.text);
 }
 
-void FileUploadReply::fail(QNetworkReply::NetworkError code, const QString& text)
+void DirectReply::fail(QNetworkReply::NetworkError code, const QString& text)
 {
     if (isFinished())
         return;
@@ -298,7 +353,7 @@ void FileUploadReply::fail(QNetworkReply::NetworkError code, const QString& text
     finish();
 }
 
-void FileUploadReply::finish()
+void DirectReply::finish()
 {
     if (isFinished())
         return;
@@ -309,7 +364,7 @@ void FileUploadReply::finish()
     emit finished();
 }
 
-void FileUploadReply::dropSocket()
+void DirectReply::dropSocket()
 {
     if (!socket_)
         return;
@@ -320,53 +375,56 @@ void FileUploadReply::dropSocket()
     socket->deleteLater();
 }
 
-void FileUploadReply::abort()
+void DirectReply::abort()
 {
     fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
-void FileUploadReply::close()
+void DirectReply::close()
 {
     abort();
     QNetworkReply::close();
 }
 
-qint64 FileUploadReply::bytesAvailable() const
+qint64 DirectReply::bytesAvailable() const
 {
     return answer_.size() + QNetworkReply::bytesAvailable();
 }
 
-qint64 FileUploadReply::readData(char* data, qint64 maxSize)
+qint64 DirectReply::readData(char* data, qint64 maxSize)
 {
     if (answer_.isEmpty())
         return isFinished() ? -1 : 0;
     const int size = int(qMin<qint64>(maxSize, answer_.size()));
     std::memcpy(data, answer_.constData(), size_t(size));
     answer_.remove(0, size);
+    // Room again: what waits in the socket comes next, once the reader has returned.
+    if (isDownload())
+        readLater();
     return size;
 }
 
-void FileUploadReply::ignoreSslErrors()
+void DirectReply::ignoreSslErrors()
 {
     ignoreAllSslErrors_ = true;
     if (auto* tls = qobject_cast<QSslSocket*>(socket_))
         tls->ignoreSslErrors();
 }
 
-void FileUploadReply::ignoreSslErrorsImplementation(const QList<QSslError>& errors)
+void DirectReply::ignoreSslErrorsImplementation(const QList<QSslError>& errors)
 {
     ignoredSslErrors_ = errors;
     if (auto* tls = qobject_cast<QSslSocket*>(socket_))
         tls->ignoreSslErrors(errors);
 }
 
-void FileUploadReply::sslConfigurationImplementation(QSslConfiguration& configuration) const
+void DirectReply::sslConfigurationImplementation(QSslConfiguration& configuration) const
 {
     const auto* tls = qobject_cast<const QSslSocket*>(socket_);
     configuration = tls ? tls->sslConfiguration() : sslConfiguration_;
 }
 
-void FileUploadReply::setSslConfigurationImplementation(const QSslConfiguration& configuration)
+void DirectReply::setSslConfigurationImplementation(const QSslConfiguration& configuration)
 {
     sslConfiguration_ = configuration;
 }

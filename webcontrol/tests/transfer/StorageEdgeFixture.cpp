@@ -1,0 +1,44 @@
+#include "StorageEdgeFixture.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QUrl>
+
+void StorageEdgeFixture::sync(const QString& method, const QString& service, const QString& name)
+{
+    ajax(method, QStringLiteral("/sync"),
+         QStringLiteral("service_host=%1&service_key=k1&resource_name=%2")
+             .arg(QString::fromLatin1(QUrl::toPercentEncoding(service)),
+                  QString::fromLatin1(QUrl::toPercentEncoding(name))));
+}
+
+QString StorageEdgeFixture::serverLine(ServerProcess& server, const QString& name)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const QStringList lines = server.lines().filter(QLatin1Char('/') + name);
+        if (!lines.isEmpty())
+            return lines.last();
+        QTest::qWait(20);
+    }
+    return QString();
+}
+
+QStringList StorageEdgeFixture::settledLog(int count)
+{
+    waitForLog(count);
+    drain();
+    QTest::qWait(200);
+    return log();
+}
+
+void StorageEdgeFixture::useSocksProxy(quint16 proxyPort)
+{
+    if (proxyPort == 0) {
+        qunsetenv("tavesk.settings.proxy.type");
+        return;
+    }
+    qputenv("tavesk.settings.proxy.type", "Socks5Proxy");
+    qputenv("tavesk.settings.proxy.host", "127.0.0.1");
+    qputenv("tavesk.settings.proxy.port", QByteArray::number(proxyPort));
+}
