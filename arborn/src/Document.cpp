@@ -74,6 +74,38 @@ xmlDoc* asDoc(xmlNode* node)
     return reinterpret_cast<xmlDoc*>(node);
 }
 
+// The new nodes behind the factories, from a std::string's or a C string's text; null for a
+// refused text.
+xmlNode* newElement(xmlDoc* doc, std::string_view name)
+{
+    return isQualifiedName(name) ? xmlNewDocNode(doc, nullptr, chars(name), nullptr) : nullptr;
+}
+
+xmlNode* newAttribute(xmlDoc* doc, std::string_view name)
+{
+    return isQualifiedName(name) ? asNode(xmlNewDocProp(doc, chars(name), nullptr)) : nullptr;
+}
+
+xmlNode* newText(xmlDoc* doc, std::string_view data)
+{
+    ARBORN_ASSERT(data.size() <= INT_MAX);
+    return xmlNewDocTextLen(doc, chars(data), static_cast<int>(data.size()));
+}
+
+xmlNode* newComment(xmlDoc* doc, std::string_view data)
+{
+    return isCommentData(data) ? xmlNewDocComment(doc, chars(data)) : nullptr;
+}
+
+xmlNode* newCDATASection(xmlDoc* doc, std::string_view data)
+{
+    if (hasCarriageReturn(data)) {
+        return nullptr;
+    }
+    ARBORN_ASSERT(data.size() <= INT_MAX);
+    return xmlNewCDataBlock(doc, chars(data), static_cast<int>(data.size()));
+}
+
 // libxml2's adoption leaves some names (an entity reference's, for one) in the old document's
 // dictionary; they are copied out here, while that dictionary still lives.
 void copyNamesOutOf(xmlDict* from, xmlNode* root, xmlDoc* to)
@@ -179,10 +211,12 @@ NodeClass<1, Element> Document::documentElement() const
 
 NodeClass<1, Element> Document::createElement(const std::string& name) const
 {
-    if (!isQualifiedName(name)) {
-        return arborn::Node();
-    }
-    return wrap(xmlNewDocNode(asDoc(node_), nullptr, chars(name), nullptr));
+    return wrap(newElement(asDoc(node_), name));
+}
+
+NodeClass<1, Element> Document::createElement(const char* name) const
+{
+    return name != nullptr ? wrap(newElement(asDoc(node_), name)) : arborn::Node();
 }
 
 NodeClass<11, DocumentFragment> Document::createDocumentFragment() const
@@ -192,25 +226,32 @@ NodeClass<11, DocumentFragment> Document::createDocumentFragment() const
 
 NodeClass<3, Text> Document::createTextNode(const std::string& data) const
 {
-    ARBORN_ASSERT(data.size() <= INT_MAX);
-    return wrap(xmlNewDocTextLen(asDoc(node_), chars(data), static_cast<int>(data.size())));
+    return wrap(newText(asDoc(node_), data));
+}
+
+NodeClass<3, Text> Document::createTextNode(const char* data) const
+{
+    return data != nullptr ? wrap(newText(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<8, Comment> Document::createComment(const std::string& data) const
 {
-    if (!isCommentData(data)) {
-        return arborn::Node();
-    }
-    return wrap(xmlNewDocComment(asDoc(node_), chars(data)));
+    return wrap(newComment(asDoc(node_), data));
+}
+
+NodeClass<8, Comment> Document::createComment(const char* data) const
+{
+    return data != nullptr ? wrap(newComment(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data) const
 {
-    if (hasCarriageReturn(data)) {
-        return arborn::Node();
-    }
-    ARBORN_ASSERT(data.size() <= INT_MAX);
-    return wrap(xmlNewCDataBlock(asDoc(node_), chars(data), static_cast<int>(data.size())));
+    return wrap(newCDATASection(asDoc(node_), data));
+}
+
+NodeClass<4, CDATASection> Document::createCDATASection(const char* data) const
+{
+    return data != nullptr ? wrap(newCDATASection(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
@@ -224,10 +265,12 @@ NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
 
 NodeClass<2, Attribute> Document::createAttribute(const std::string& name) const
 {
-    if (!isQualifiedName(name)) {
-        return arborn::Node();
-    }
-    return wrap(xmlNewDocProp(asDoc(node_), chars(name), nullptr));
+    return wrap(newAttribute(asDoc(node_), name));
+}
+
+NodeClass<2, Attribute> Document::createAttribute(const char* name) const
+{
+    return name != nullptr ? wrap(newAttribute(asDoc(node_), name)) : arborn::Node();
 }
 
 arborn::Node Document::importNode(arborn::Node node, bool deep) const
