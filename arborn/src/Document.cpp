@@ -211,47 +211,47 @@ NodeClass<1, Element> Document::documentElement() const
 
 NodeClass<1, Element> Document::createElement(const std::string& name) const
 {
-    return wrap(newElement(asDoc(node_), name));
+    return wrapNew(newElement(asDoc(node_), name));
 }
 
 NodeClass<1, Element> Document::createElement(const char* name) const
 {
-    return name != nullptr ? wrap(newElement(asDoc(node_), name)) : arborn::Node();
+    return name != nullptr ? wrapNew(newElement(asDoc(node_), name)) : arborn::Node();
 }
 
 NodeClass<11, DocumentFragment> Document::createDocumentFragment() const
 {
-    return wrap(xmlNewDocFragment(asDoc(node_)));
+    return wrapNew(xmlNewDocFragment(asDoc(node_)));
 }
 
 NodeClass<3, Text> Document::createTextNode(const std::string& data) const
 {
-    return wrap(newText(asDoc(node_), data));
+    return wrapNew(newText(asDoc(node_), data));
 }
 
 NodeClass<3, Text> Document::createTextNode(const char* data) const
 {
-    return data != nullptr ? wrap(newText(asDoc(node_), data)) : arborn::Node();
+    return data != nullptr ? wrapNew(newText(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<8, Comment> Document::createComment(const std::string& data) const
 {
-    return wrap(newComment(asDoc(node_), data));
+    return wrapNew(newComment(asDoc(node_), data));
 }
 
 NodeClass<8, Comment> Document::createComment(const char* data) const
 {
-    return data != nullptr ? wrap(newComment(asDoc(node_), data)) : arborn::Node();
+    return data != nullptr ? wrapNew(newComment(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data) const
 {
-    return wrap(newCDATASection(asDoc(node_), data));
+    return wrapNew(newCDATASection(asDoc(node_), data));
 }
 
 NodeClass<4, CDATASection> Document::createCDATASection(const char* data) const
 {
-    return data != nullptr ? wrap(newCDATASection(asDoc(node_), data)) : arborn::Node();
+    return data != nullptr ? wrapNew(newCDATASection(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
@@ -260,17 +260,17 @@ NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
     if (!isTargetName(target) || !isInstructionData(data)) {
         return arborn::Node();
     }
-    return wrap(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
+    return wrapNew(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
 }
 
 NodeClass<2, Attribute> Document::createAttribute(const std::string& name) const
 {
-    return wrap(newAttribute(asDoc(node_), name));
+    return wrapNew(newAttribute(asDoc(node_), name));
 }
 
 NodeClass<2, Attribute> Document::createAttribute(const char* name) const
 {
-    return name != nullptr ? wrap(newAttribute(asDoc(node_), name)) : arborn::Node();
+    return name != nullptr ? wrapNew(newAttribute(asDoc(node_), name)) : arborn::Node();
 }
 
 arborn::Node Document::importNode(arborn::Node node, bool deep) const

@@ -408,6 +408,21 @@ Node wrap(xmlNode* node)
     return result;
 }
 
+Node wrapNew(xmlNode* node)
+{
+    if (node == nullptr) {
+        return Node();
+    }
+    ARBORN_ASSERT(node->_private == nullptr && node->parent == nullptr && !isDocument(node));
+    auto* handle = new libxmlNodeHandle(node);
+    if (node->doc != nullptr) {
+        // Outside any tree, it keeps its document alive (see settle).
+        holdDocument(node->doc);
+        handle->heldDoc_ = node->doc;
+    }
+    return Node(handle);
+}
+
 xmlNode* nodeOf(const Node& node)
 {
     return libxmlNodeHandle::nodeOf(node.operator->());

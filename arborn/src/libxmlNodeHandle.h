@@ -42,6 +42,7 @@ private:
     void detach();
 
     friend void settle(xmlNode* node);
+    friend Node wrapNew(xmlNode* node);
     friend void detachHandlesIn(xmlNode* root);
     friend void holdDocument(xmlDoc* doc);
     friend void releaseDocument(xmlDoc* doc);
@@ -85,6 +86,10 @@ inline Node wrap(xmlDoc* doc)
 {
     return wrap(reinterpret_cast<xmlNode*>(doc));
 }
+
+// A Node for a node just made (no handle, in no tree, not a document), or empty for null: what
+// wrap gives, without the look for a handle and the checks on where the node is.
+Node wrapNew(xmlNode* node);
 
 // The libxml2 node a value designates, or null.
 xmlNode* nodeOf(const Node& node);
