@@ -270,6 +270,18 @@ void settle(xmlNode* node)
     }
 }
 
+void enteredTree(xmlNode* node)
+{
+    auto* handle = static_cast<libxmlNodeHandle*>(node->_private);
+    if (handle->countedIn_ != node->doc) {
+        countHandlesIn(node);
+    }
+    // In a tree, it no longer keeps its document alive.
+    if (xmlDoc* held = std::exchange(handle->heldDoc_, nullptr)) {
+        releaseDocument(held);
+    }
+}
+
 void detachHandlesIn(xmlNode* root)
 {
     std::vector<xmlDoc*> heldElsewhere;
@@ -363,7 +375,12 @@ void orphaned(xmlNode* node)
 
 void libxmlNodeHandle::lastValueGone(libxmlNodeHandle* handle)
 {
-    if (handle->node() == nullptr) {
+    const xmlNode* node = handle->node();
+    if (node == nullptr) {
+        delete handle;
+    } else if (node->parent != nullptr && handle->heldDoc_ == nullptr) {
+        // A node in a tree, the common case: the tree keeps it, only the handle goes.
+        handle->detach();
         delete handle;
     } else if (handle->holds_ == 0) {
         freeOwned(handle);

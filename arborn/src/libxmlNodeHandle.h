@@ -43,6 +43,7 @@ private:
 
     friend void settle(xmlNode* node);
     friend Node wrapNew(xmlNode* node);
+    friend void enteredTree(xmlNode* node);
     friend void detachHandlesIn(xmlNode* root);
     friend void holdDocument(xmlDoc* doc);
     friend void releaseDocument(xmlDoc* doc);
@@ -97,6 +98,9 @@ xmlNode* nodeOf(const Node& node);
 // Brings the document hold of a held node up to date after the node entered or left a tree:
 // a node outside any tree keeps its document alive.
 void settle(xmlNode* node);
+
+// settle for a held node, not an attribute, that came from no tree into one of its own document.
+void enteredTree(xmlNode* node);
 
 // Frees a node that is outside any tree (or a document) with its whole subtree; values for any
 // node in it turn empty first. handlesInside false says that no node in it has a handle.

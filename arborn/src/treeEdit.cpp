@@ -237,7 +237,7 @@ bool appendLeaf(xmlNode* parent, xmlNode* node)
         node->prev = parent->last;
     }
     parent->last = node;
-    placed(node);
+    enteredTree(node);
     return true;
 }
 
