@@ -156,11 +156,14 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node) : HandleCore{nullptr, 0}
             view = new (storage_) implementation::Node(node);
             break;
     }
+    // countIn from no document, knowing that this handle is counted nowhere yet.
+    xmlDoc* doc = isDocument(node) ? nullptr : node->doc;
+    if (doc != nullptr && doc->_private != nullptr) {
+        ++static_cast<libxmlNodeHandle*>(doc->_private)->handlesInside_;
+        countedIn_ = doc;
+    }
     node->_private = this;
     changeBalance(1);
-    if (!isDocument(node)) {
-        countIn(node->doc);
-    }
 }
 
 void libxmlNodeHandle::countIn(xmlDoc* doc)
