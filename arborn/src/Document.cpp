@@ -76,12 +76,15 @@ xmlDoc* asDoc(xmlNode* node)
 
 // The new nodes behind the factories, from a std::string's or a C string's text; null for a
 // refused text.
-xmlNode* newElement(xmlDoc* doc, std::string_view name)
+// Name: a std::string or a C string.
+template <class Name>
+xmlNode* newElement(xmlDoc* doc, const Name& name)
 {
     return isQualifiedName(name) ? xmlNewDocNode(doc, nullptr, chars(name), nullptr) : nullptr;
 }
 
-xmlNode* newAttribute(xmlDoc* doc, std::string_view name)
+template <class Name>
+xmlNode* newAttribute(xmlDoc* doc, const Name& name)
 {
     return isQualifiedName(name) ? asNode(xmlNewDocProp(doc, chars(name), nullptr)) : nullptr;
 }

@@ -56,38 +56,56 @@ constexpr AsciiClasses asciiClasses = [] {
 
 enum class Verdict { Yes, No, NotAscii };
 
+unsigned char asciiClass(char c)
+{
+    return asciiClasses.of[static_cast<unsigned char>(c)];
+}
+
 // The same rules as libxml2's for a name of ASCII bytes only, in one pass of table look-ups
 // that stops at the first other byte: every element a document is built with has its name
-// checked, and names are nearly always ASCII.
-Verdict asciiQualifiedName(std::string_view name)
+// checked, and names are nearly always ASCII. A C string ends at its NUL (and needs no strlen
+// first), any other name at end.
+template <bool CString>
+Verdict asciiQualifiedName(const char* c, const char* end)
 {
-    bool partStart = true;
+    auto within = [end](const char* at) { return CString || at != end; };
+    auto atEnd = [end](const char* at) { return CString ? *at == '\0' : at == end; };
     bool colonSeen = false;
-    for (const char c : name) {
-        const unsigned char kind = asciiClasses.of[static_cast<unsigned char>(c)];
-        if (kind == PartStart) {
-            partStart = false;
-        } else if (kind == PartInner && !partStart) {
-            continue;
-        } else if (kind == Colon && !partStart && !colonSeen) {
-            colonSeen = true;
-            partStart = true;
-        } else {
-            return kind == NotAsciiByte ? Verdict::NotAscii : Verdict::No;
+    // A part: a byte that may start it, then bytes that may go on in it (NUL may not).
+    while (within(c) && asciiClass(*c) == PartStart) {
+        ++c;
+        while (within(c) && (asciiClass(*c) & (PartStart | PartInner)) != 0) {
+            ++c;
         }
+        if (atEnd(c)) {
+            return Verdict::Yes;
+        }
+        if (*c != ':' || colonSeen) {
+            break;
+        }
+        colonSeen = true;
+        ++c;
     }
-    return partStart ? Verdict::No : Verdict::Yes;
+    return within(c) && asciiClass(*c) == NotAsciiByte ? Verdict::NotAscii : Verdict::No;
+}
+
+bool fullQualifiedName(std::string_view name)
+{
+    return isCleanUtf8(name) && xmlValidateQName(chars(name), 0) == 0;
 }
 
 }  // namespace
 
 bool isQualifiedName(std::string_view name)
 {
-    const Verdict ascii = asciiQualifiedName(name);
-    if (ascii != Verdict::NotAscii) {
-        return ascii == Verdict::Yes;
-    }
-    return isCleanUtf8(name) && xmlValidateQName(chars(name), 0) == 0;
+    const Verdict ascii = asciiQualifiedName<false>(name.data(), name.data() + name.size());
+    return ascii == Verdict::NotAscii ? fullQualifiedName(name) : ascii == Verdict::Yes;
+}
+
+bool isQualifiedName(const char* name)
+{
+    const Verdict ascii = asciiQualifiedName<true>(name, nullptr);
+    return ascii == Verdict::NotAscii ? fullQualifiedName(name) : ascii == Verdict::Yes;
 }
 
 bool isPrefixName(std::string_view prefix)

@@ -11,6 +11,8 @@ namespace arborn {
 
 // An XML qualified name (NCName, or NCName ":" NCName) in valid UTF-8 without NUL.
 bool isQualifiedName(std::string_view name);
+// The same for a C string, read once where a view would first need its length.
+bool isQualifiedName(const char* name);
 
 // A namespace prefix: an NCName in valid UTF-8 without NUL.
 bool isPrefixName(std::string_view prefix);

@@ -13,6 +13,11 @@ inline std::string text(const xmlChar* chars)
     return chars != nullptr ? std::string(reinterpret_cast<const char*>(chars)) : std::string();
 }
 
+inline const xmlChar* chars(const char* text)
+{
+    return reinterpret_cast<const xmlChar*>(text);
+}
+
 // A std::string's or a C string's text (seen through the view) as libxml2 reads it: up to the NUL
 // after its last byte.
 inline const xmlChar* chars(std::string_view text)
