@@ -234,7 +234,7 @@ NodeClass<3, Text> Document::createTextNode(const std::string& data) const
 
 NodeClass<3, Text> Document::createTextNode(const char* data) const
 {
-    return data != nullptr ? wrapNew(newText(asDoc(node_), data)) : arborn::Node();
+    return data != nullptr ? wrapNew(xmlNewDocText(asDoc(node_), chars(data))) : arborn::Node();
 }
 
 NodeClass<8, Comment> Document::createComment(const std::string& data) const

@@ -433,13 +433,15 @@ Node wrapNew(xmlNode* node)
     if (node == nullptr) {
         return Node();
     }
-    ARBORN_ASSERT(node->_private == nullptr && node->parent == nullptr && !isDocument(node));
-    auto* handle = new libxmlNodeHandle(node);
-    if (node->doc != nullptr) {
-        // Outside any tree, it keeps its document alive (see settle).
-        holdDocument(node->doc);
-        handle->heldDoc_ = node->doc;
+    ARBORN_ASSERT(node->_private == nullptr);
+    xmlDoc* doc = node->doc;
+    if (doc != nullptr) {
+        // Outside any tree, it keeps its document alive (see settle). The document's handle,
+        // made here when it has none, counts the new handle.
+        holdDocument(doc);
     }
+    auto* handle = new libxmlNodeHandle(node);
+    handle->heldDoc_ = doc;
     return Node(handle);
 }
 
