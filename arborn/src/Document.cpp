@@ -21,7 +21,13 @@ namespace arborn {
 Document Document::create()
 {
     documentTakesParser();
-    return Document(wrap(xmlNewDoc(chars("1.0"))));
+    xmlDoc* doc = xmlNewDoc(chars("1.0"));
+    if (doc != nullptr) {
+        // As a parsed document has: element and attribute names are kept once each, not copied
+        // into every node.
+        doc->dict = xmlDictCreate();
+    }
+    return Document(wrap(doc));
 }
 
 Document Document::parse(const std::string& xml, const std::string& url)
