@@ -96,14 +96,20 @@ void enrol()
     stock.enrolled = true;
 }
 
+// On a thread that is enrolled.
+void addToBalance(std::int64_t change)
+{
+    // Only this thread writes its balance; the atomic is for handleCount() reading it.
+    stock.balance.store(stock.balance.load(std::memory_order_relaxed) + change,
+                        std::memory_order_relaxed);
+}
+
 void changeBalance(std::int64_t change)
 {
     if (!stock.enrolled) {
         enrol();
     }
-    // Only this thread writes its balance; the atomic is for handleCount() reading it.
-    stock.balance.store(stock.balance.load(std::memory_order_relaxed) + change,
-                        std::memory_order_relaxed);
+    addToBalance(change);
 }
 
 }  // namespace
@@ -163,7 +169,8 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node) : HandleCore{nullptr, 0}
         countedIn_ = doc;
     }
     node->_private = this;
-    changeBalance(1);
+    // Its operator new enrolled the thread.
+    addToBalance(1);
 }
 
 void libxmlNodeHandle::countIn(xmlDoc* doc)
@@ -197,7 +204,8 @@ void* libxmlNodeHandle::operator new(std::size_t size)
 
 void libxmlNodeHandle::operator delete(void* memory) noexcept
 {
-    if (ARBORN_HANDLE_POOL && stock.enrolled && stock.freeSlotCount < maxFreeSlots) {
+    // The destructor enrolled the thread.
+    if (ARBORN_HANDLE_POOL && stock.freeSlotCount < maxFreeSlots) {
         stock.freeSlots = new (memory) FreeSlot{stock.freeSlots};
         ++stock.freeSlotCount;
         return;
