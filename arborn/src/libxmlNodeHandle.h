@@ -35,7 +35,7 @@ public:
 
 private:
     explicit libxmlNodeHandle(xmlNode* node);
-    ~libxmlNodeHandle();
+    ~libxmlNodeHandle() = default;
     libxmlNodeHandle(const libxmlNodeHandle&) = delete;
     libxmlNodeHandle& operator=(const libxmlNodeHandle&) = delete;
 
