@@ -80,9 +80,8 @@ xmlDoc* asDoc(xmlNode* node)
     return reinterpret_cast<xmlDoc*>(node);
 }
 
-// The new nodes behind the factories, from a std::string's or a C string's text; null for a
-// refused text.
-// Name: a std::string or a C string.
+// The new nodes behind the factories, from a std::string's or a C string's text (Name is either);
+// null for a refused text.
 template <class Name>
 xmlNode* newElement(xmlDoc* doc, const Name& name)
 {

@@ -80,7 +80,7 @@ Verdict asciiQualifiedName(const char* c, const char* end)
         if (atEnd(c)) {
             return Verdict::Yes;
         }
-        if (*c != ':' || colonSeen) {
+        if (asciiClass(*c) != Colon || colonSeen) {
             break;
         }
         colonSeen = true;
