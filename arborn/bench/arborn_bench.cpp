@@ -152,6 +152,24 @@ void BM_Build_libxml2(benchmark::State& state)
     }
 }
 
+// The same with the names kept in a dictionary, as arborn's created documents and every parsed
+// document keep them: a reference for the building step, not the libxml2 figure.
+void BM_Build_libxml2_dictionary(benchmark::State& state)
+{
+    for (auto _ : state) {
+        xmlDoc* doc = xmlNewDoc(BAD_CAST "1.0");
+        doc->dict = xmlDictCreate();
+        xmlNode* root = xmlNewDocNode(doc, nullptr, BAD_CAST "root", nullptr);
+        xmlAddChild(reinterpret_cast<xmlNode*>(doc), root);
+        for (long i = 0; i < nodeCount / 2; ++i) {
+            xmlNode* item = xmlNewDocNode(doc, nullptr, BAD_CAST "item", nullptr);
+            xmlAddChild(root, item);
+            xmlAddChild(item, xmlNewDocText(doc, BAD_CAST "value"));
+        }
+        xmlFreeDoc(doc);
+    }
+}
+
 void BM_Build_arborn(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -260,6 +278,7 @@ BENCHMARK(BM_Walk_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk_arborn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk_pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_libxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_libxml2_dictionary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_arborn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump_libxml2)->Unit(benchmark::kMillisecond);
@@ -303,6 +322,8 @@ public:
         }
         printRatio("walk ratio (arborn / libxml2 reading pointers)", "BM_Walk_arborn",
                    "BM_Walk_libxml2_pointers");
+        printRatio("build ratio (arborn / libxml2 with a dictionary)", "BM_Build_arborn",
+                   "BM_Build_libxml2_dictionary");
         auto copy = times.find("BM_NodeCopy_arborn");
         if (copy != times.end()) {
             std::cout << "Node copy and release: " << copy->second << " ns\n";

@@ -21,7 +21,13 @@ namespace arborn {
 Document Document::create()
 {
     documentTakesParser();
-    return Document(wrap(xmlNewDoc(chars("1.0"))));
+    xmlDoc* doc = xmlNewDoc(chars("1.0"));
+    if (doc != nullptr) {
+        // As a parsed document has: element and attribute names are kept once each, not copied
+        // into every node.
+        doc->dict = xmlDictCreate();
+    }
+    return Document(wrap(doc));
 }
 
 Document Document::parse(const std::string& xml, const std::string& url)
@@ -72,6 +78,40 @@ namespace {
 xmlDoc* asDoc(xmlNode* node)
 {
     return reinterpret_cast<xmlDoc*>(node);
+}
+
+// The new nodes behind the factories, from a std::string's or a C string's text (Name is either);
+// null for a refused text.
+template <class Name>
+xmlNode* newElement(xmlDoc* doc, const Name& name)
+{
+    return isQualifiedName(name) ? xmlNewDocNode(doc, nullptr, chars(name), nullptr) : nullptr;
+}
+
+template <class Name>
+xmlNode* newAttribute(xmlDoc* doc, const Name& name)
+{
+    return isQualifiedName(name) ? asNode(xmlNewDocProp(doc, chars(name), nullptr)) : nullptr;
+}
+
+xmlNode* newText(xmlDoc* doc, std::string_view data)
+{
+    ARBORN_ASSERT(data.size() <= INT_MAX);
+    return xmlNewDocTextLen(doc, chars(data), static_cast<int>(data.size()));
+}
+
+xmlNode* newComment(xmlDoc* doc, std::string_view data)
+{
+    return isCommentData(data) ? xmlNewDocComment(doc, chars(data)) : nullptr;
+}
+
+xmlNode* newCDATASection(xmlDoc* doc, std::string_view data)
+{
+    if (hasCarriageReturn(data)) {
+        return nullptr;
+    }
+    ARBORN_ASSERT(data.size() <= INT_MAX);
+    return xmlNewCDataBlock(doc, chars(data), static_cast<int>(data.size()));
 }
 
 // libxml2's adoption leaves some names (an entity reference's, for one) in the old document's
@@ -179,38 +219,47 @@ NodeClass<1, Element> Document::documentElement() const
 
 NodeClass<1, Element> Document::createElement(const std::string& name) const
 {
-    if (!isQualifiedName(name)) {
-        return arborn::Node();
-    }
-    return wrap(xmlNewDocNode(asDoc(node_), nullptr, chars(name), nullptr));
+    return wrapNew(newElement(asDoc(node_), name));
+}
+
+NodeClass<1, Element> Document::createElement(const char* name) const
+{
+    return name != nullptr ? wrapNew(newElement(asDoc(node_), name)) : arborn::Node();
 }
 
 NodeClass<11, DocumentFragment> Document::createDocumentFragment() const
 {
-    return wrap(xmlNewDocFragment(asDoc(node_)));
+    return wrapNew(xmlNewDocFragment(asDoc(node_)));
 }
 
 NodeClass<3, Text> Document::createTextNode(const std::string& data) const
 {
-    ARBORN_ASSERT(data.size() <= INT_MAX);
-    return wrap(xmlNewDocTextLen(asDoc(node_), chars(data), static_cast<int>(data.size())));
+    return wrapNew(newText(asDoc(node_), data));
+}
+
+NodeClass<3, Text> Document::createTextNode(const char* data) const
+{
+    return data != nullptr ? wrapNew(xmlNewDocText(asDoc(node_), chars(data))) : arborn::Node();
 }
 
 NodeClass<8, Comment> Document::createComment(const std::string& data) const
 {
-    if (!isCommentData(data)) {
-        return arborn::Node();
-    }
-    return wrap(xmlNewDocComment(asDoc(node_), chars(data)));
+    return wrapNew(newComment(asDoc(node_), data));
+}
+
+NodeClass<8, Comment> Document::createComment(const char* data) const
+{
+    return data != nullptr ? wrapNew(newComment(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data) const
 {
-    if (hasCarriageReturn(data)) {
-        return arborn::Node();
-    }
-    ARBORN_ASSERT(data.size() <= INT_MAX);
-    return wrap(xmlNewCDataBlock(asDoc(node_), chars(data), static_cast<int>(data.size())));
+    return wrapNew(newCDATASection(asDoc(node_), data));
+}
+
+NodeClass<4, CDATASection> Document::createCDATASection(const char* data) const
+{
+    return data != nullptr ? wrapNew(newCDATASection(asDoc(node_), data)) : arborn::Node();
 }
 
 NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
@@ -219,15 +268,17 @@ NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
     if (!isTargetName(target) || !isInstructionData(data)) {
         return arborn::Node();
     }
-    return wrap(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
+    return wrapNew(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
 }
 
 NodeClass<2, Attribute> Document::createAttribute(const std::string& name) const
 {
-    if (!isQualifiedName(name)) {
-        return arborn::Node();
-    }
-    return wrap(xmlNewDocProp(asDoc(node_), chars(name), nullptr));
+    return wrapNew(newAttribute(asDoc(node_), name));
+}
+
+NodeClass<2, Attribute> Document::createAttribute(const char* name) const
+{
+    return name != nullptr ? wrapNew(newAttribute(asDoc(node_), name)) : arborn::Node();
 }
 
 arborn::Node Document::importNode(arborn::Node node, bool deep) const

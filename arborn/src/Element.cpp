@@ -11,13 +11,30 @@ namespace implementation {
 namespace {
 
 // An attribute node found by its own name (prefix ignored); a declared default is no node.
-xmlNode* attributeNamed(xmlNode* element, const std::string& name)
+xmlNode* attributeNamed(xmlNode* element, std::string_view name)
 {
     if (element == nullptr) {
         return nullptr;
     }
     xmlNode* found = asNode(xmlHasProp(element, chars(name)));
     return found != nullptr && found->type == XML_ATTRIBUTE_NODE ? found : nullptr;
+}
+
+// Sets the attribute from a std::string's or a C string's texts.
+void setAttributeText(xmlNode* element, std::string_view name, std::string_view value)
+{
+    if (element == nullptr || !isQualifiedName(name)) {
+        return;
+    }
+    if (xmlHasProp(element, chars(name)) == nullptr) {
+        contentSet(asNode(xmlNewProp(element, chars(name), chars(value))), value);
+        return;
+    }
+    if (xmlNode* attribute = attributeNamed(element, name)) {
+        clearChildren(attribute);
+        xmlNodeSetContent(attribute, chars(value));
+        contentSet(attribute, value);
+    }
 }
 
 }  // namespace
@@ -35,17 +52,13 @@ std::string Element::getAttribute(const std::string& name) const
 
 void Element::setAttribute(const std::string& name, const std::string& value)
 {
-    if (node_ == nullptr || !isQualifiedName(name)) {
-        return;
-    }
-    if (xmlHasProp(node_, chars(name)) == nullptr) {
-        contentSet(asNode(xmlNewProp(node_, chars(name), chars(value))), value);
-        return;
-    }
-    if (xmlNode* attribute = attributeNamed(node_, name)) {
-        clearChildren(attribute);
-        xmlNodeSetContent(attribute, chars(value));
-        contentSet(attribute, value);
+    setAttributeText(node_, name, value);
+}
+
+void Element::setAttribute(const char* name, const char* value)
+{
+    if (name != nullptr && value != nullptr) {
+        setAttributeText(node_, name, value);
     }
 }
 

@@ -225,8 +225,13 @@ arborn::Node Node::removeChild(arborn::Node oldChild)
 arborn::Node Node::appendChild(arborn::Node newChild)
 {
     xmlNode* node = nodeOf(newChild);
-    if (node_ == nullptr || node == nullptr || !passesDocumentTest(node_, node) ||
-        !mayPlace(node_, node, nullptr, nullptr)) {
+    if (node_ == nullptr || node == nullptr) {
+        return arborn::Node();
+    }
+    if (appendLeaf(node_, node)) {
+        return newChild;
+    }
+    if (!passesDocumentTest(node_, node) || !mayPlace(node_, node, nullptr, nullptr)) {
         return arborn::Node();
     }
     appendTo(node_, node);

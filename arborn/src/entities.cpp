@@ -53,9 +53,9 @@ void replaceUndeclaredReferences(xmlNode* root, xmlDoc* source)
     }
 }
 
-void contentSet(xmlNode* node, const std::string& value)
+void contentSet(xmlNode* node, std::string_view value)
 {
-    if (value.find('&') != std::string::npos) {
+    if (value.find('&') != std::string_view::npos) {
         replaceUndeclaredReferences(node, nullptr);
     }
 }

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <string_view>
 
 namespace arborn {
 
@@ -18,6 +19,6 @@ bool declaresEntityOf(const xmlDoc* doc, const xmlNode* reference);
 void replaceUndeclaredReferences(xmlNode* root, xmlDoc* source);
 
 // After node's content was set from value, in which libxml2 reads entity references.
-void contentSet(xmlNode* node, const std::string& value);
+void contentSet(xmlNode* node, std::string_view value);
 
 }  // namespace arborn

@@ -32,19 +32,29 @@ struct FreeSlot
 };
 constexpr std::size_t maxFreeSlots = 1 << 16;
 
-// What one thread keeps about handles: how many it made minus how many it freed, and the memory
-// of freed handles for reuse (not under AddressSanitizer, which should see every free). Handles
-// come and go with every node a walk visits, so this is plain thread-local data: no lock, no
-// locked instruction, no initialisation check. handleCount() adds up every thread's balance.
+// What one thread keeps about handles: the memory of freed handles for reuse (not under
+// AddressSanitizer, which should see every free), and how many handles' memory it took from the
+// heap minus how many it gave back. Every handle's memory is either a live handle's or kept by a
+// thread, so the live handles are the sum over all threads of that balance minus what each keeps:
+// reusing kept memory counts without a step of its own. Handles come and go with every node a
+// walk visits, so this is plain thread-local data: no lock, no locked instruction, no
+// initialisation check. Only the thread writes its fields; the atomics are for handleCount().
 struct ThreadStock
 {
     std::atomic<std::int64_t> balance;
     FreeSlot* freeSlots;
-    std::size_t freeSlotCount;
+    std::atomic<std::size_t> freeSlotCount;
     bool enrolled;
 };
 
 thread_local ThreadStock stock __attribute__((tls_model("initial-exec"))) = {};
+
+// A change of one of this thread's counts (no other thread writes them).
+template <class Count, class Change>
+void add(std::atomic<Count>& count, Change change)
+{
+    count.store(count.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+}
 
 struct StockRegistry
 {
@@ -77,8 +87,9 @@ struct StockLeaver
         while (FreeSlot* slot = stock.freeSlots) {
             stock.freeSlots = slot->next;
             ::operator delete(slot);
+            add(stock.balance, -1);
         }
-        stock.freeSlotCount = 0;
+        stock.freeSlotCount.store(0, std::memory_order_relaxed);
         StockRegistry& all = registry();
         std::lock_guard<std::mutex> lock(all.mutex);
         all.ended += stock.balance.load(std::memory_order_relaxed);
@@ -96,16 +107,6 @@ void enrol()
     stock.enrolled = true;
 }
 
-void changeBalance(std::int64_t change)
-{
-    if (!stock.enrolled) {
-        enrol();
-    }
-    // Only this thread writes its balance; the atomic is for handleCount() reading it.
-    stock.balance.store(stock.balance.load(std::memory_order_relaxed) + change,
-                        std::memory_order_relaxed);
-}
-
 }  // namespace
 
 namespace arborn {
@@ -116,7 +117,8 @@ std::int64_t handleCount()
     std::lock_guard<std::mutex> lock(all.mutex);
     std::int64_t total = all.ended;
     for (const ThreadStock* thread : all.threads) {
-        total += thread->balance.load(std::memory_order_relaxed);
+        total += thread->balance.load(std::memory_order_relaxed) -
+                 static_cast<std::int64_t>(thread->freeSlotCount.load(std::memory_order_relaxed));
     }
     return total;
 }
@@ -156,11 +158,13 @@ libxmlNodeHandle::libxmlNodeHandle(xmlNode* node) : HandleCore{nullptr, 0}
             view = new (storage_) implementation::Node(node);
             break;
     }
-    node->_private = this;
-    changeBalance(1);
-    if (!isDocument(node)) {
-        countIn(node->doc);
+    // countIn from no document, knowing that this handle is counted nowhere yet.
+    xmlDoc* doc = isDocument(node) ? nullptr : node->doc;
+    if (doc != nullptr && doc->_private != nullptr) {
+        ++static_cast<libxmlNodeHandle*>(doc->_private)->handlesInside_;
+        countedIn_ = doc;
     }
+    node->_private = this;
 }
 
 void libxmlNodeHandle::countIn(xmlDoc* doc)
@@ -186,25 +190,27 @@ void* libxmlNodeHandle::operator new(std::size_t size)
     if (ARBORN_HANDLE_POOL && stock.freeSlots != nullptr) {
         FreeSlot* slot = stock.freeSlots;
         stock.freeSlots = slot->next;
-        --stock.freeSlotCount;
+        add(stock.freeSlotCount, -1);
         return slot;
     }
-    return ::operator new(size);
+    void* memory = ::operator new(size);
+    add(stock.balance, 1);
+    return memory;
 }
 
 void libxmlNodeHandle::operator delete(void* memory) noexcept
 {
-    if (ARBORN_HANDLE_POOL && stock.enrolled && stock.freeSlotCount < maxFreeSlots) {
+    // A thread may free handles that another made.
+    if (!stock.enrolled) {
+        enrol();
+    }
+    if (ARBORN_HANDLE_POOL && stock.freeSlotCount.load(std::memory_order_relaxed) < maxFreeSlots) {
         stock.freeSlots = new (memory) FreeSlot{stock.freeSlots};
-        ++stock.freeSlotCount;
+        add(stock.freeSlotCount, 1);
         return;
     }
     ::operator delete(memory);
-}
-
-libxmlNodeHandle::~libxmlNodeHandle()
-{
-    changeBalance(-1);
+    add(stock.balance, -1);
 }
 
 libxmlNodeHandle* libxmlNodeHandle::of(xmlNode* node_ptr)
@@ -267,6 +273,18 @@ void settle(xmlNode* node)
     xmlDoc* previous = std::exchange(handle->heldDoc_, wanted);
     if (previous != nullptr) {
         releaseDocument(previous);
+    }
+}
+
+void enteredTree(xmlNode* node)
+{
+    auto* handle = static_cast<libxmlNodeHandle*>(node->_private);
+    if (handle->countedIn_ != node->doc) {
+        countHandlesIn(node);
+    }
+    // In a tree, it no longer keeps its document alive.
+    if (xmlDoc* held = std::exchange(handle->heldDoc_, nullptr)) {
+        releaseDocument(held);
     }
 }
 
@@ -363,7 +381,12 @@ void orphaned(xmlNode* node)
 
 void libxmlNodeHandle::lastValueGone(libxmlNodeHandle* handle)
 {
-    if (handle->node() == nullptr) {
+    const xmlNode* node = handle->node();
+    if (node == nullptr) {
+        delete handle;
+    } else if (node->parent != nullptr && handle->heldDoc_ == nullptr) {
+        // A node in a tree, the common case: the tree keeps it, only the handle goes.
+        handle->detach();
         delete handle;
     } else if (handle->holds_ == 0) {
         freeOwned(handle);
@@ -406,6 +429,23 @@ Node wrap(xmlNode* node)
     Node result(libxmlNodeHandle::of(node));
     settle(node);
     return result;
+}
+
+Node wrapNew(xmlNode* node)
+{
+    if (node == nullptr) {
+        return Node();
+    }
+    ARBORN_ASSERT(node->_private == nullptr);
+    xmlDoc* doc = node->doc;
+    if (doc != nullptr) {
+        // Outside any tree, it keeps its document alive (see settle). The document's handle,
+        // made here when it has none, counts the new handle.
+        holdDocument(doc);
+    }
+    auto* handle = new libxmlNodeHandle(node);
+    handle->heldDoc_ = doc;
+    return Node(handle);
 }
 
 xmlNode* nodeOf(const Node& node)

@@ -35,13 +35,15 @@ public:
 
 private:
     explicit libxmlNodeHandle(xmlNode* node);
-    ~libxmlNodeHandle();
+    ~libxmlNodeHandle() = default;
     libxmlNodeHandle(const libxmlNodeHandle&) = delete;
     libxmlNodeHandle& operator=(const libxmlNodeHandle&) = delete;
 
     void detach();
 
     friend void settle(xmlNode* node);
+    friend Node wrapNew(xmlNode* node);
+    friend void enteredTree(xmlNode* node);
     friend void detachHandlesIn(xmlNode* root);
     friend void holdDocument(xmlDoc* doc);
     friend void releaseDocument(xmlDoc* doc);
@@ -86,12 +88,19 @@ inline Node wrap(xmlDoc* doc)
     return wrap(reinterpret_cast<xmlNode*>(doc));
 }
 
+// A Node for a node just made (no handle, in no tree, not a document), or empty for null: what
+// wrap gives, without the look for a handle and the checks on where the node is.
+Node wrapNew(xmlNode* node);
+
 // The libxml2 node a value designates, or null.
 xmlNode* nodeOf(const Node& node);
 
 // Brings the document hold of a held node up to date after the node entered or left a tree:
 // a node outside any tree keeps its document alive.
 void settle(xmlNode* node);
+
+// settle for a held node, not an attribute, that came from no tree into one of its own document.
+void enteredTree(xmlNode* node);
 
 // Frees a node that is outside any tree (or a document) with its whole subtree; values for any
 // node in it turn empty first. handlesInside false says that no node in it has a handle.

@@ -2,28 +2,33 @@
 // its own into a dump.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace arborn {
 
+// Each text must end in a NUL just past its last byte (as a std::string's or a C string's does):
+// libxml2's checks read up to it.
+
 // An XML qualified name (NCName, or NCName ":" NCName) in valid UTF-8 without NUL.
-bool isQualifiedName(const std::string& name);
+bool isQualifiedName(std::string_view name);
+// The same for a C string, read once where a view would first need its length.
+bool isQualifiedName(const char* name);
 
 // A namespace prefix: an NCName in valid UTF-8 without NUL.
-bool isPrefixName(const std::string& prefix);
+bool isPrefixName(std::string_view prefix);
 
 // A processing instruction's target: an XML Name other than "xml" in any case.
-bool isTargetName(const std::string& target);
+bool isTargetName(std::string_view target);
 
 // Data that a processing instruction can hold: no "?>", which would end it early, and no white
 // space at its start, which the parser takes for the separator after the target.
-bool isInstructionData(const std::string& data);
+bool isInstructionData(std::string_view data);
 
 // Data that a comment can hold: no "--" and no "-" at its end.
-bool isCommentData(const std::string& data);
+bool isCommentData(std::string_view data);
 
 // Data of a comment, processing instruction or CDATA section must not hold a carriage return:
 // these cannot escape it, and the parser reads it as a line feed.
-bool hasCarriageReturn(const std::string& data);
+bool hasCarriageReturn(std::string_view data);
 
 }  // namespace arborn

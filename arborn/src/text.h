@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <string_view>
 
 namespace arborn {
 
@@ -12,9 +13,16 @@ inline std::string text(const xmlChar* chars)
     return chars != nullptr ? std::string(reinterpret_cast<const char*>(chars)) : std::string();
 }
 
-inline const xmlChar* chars(const std::string& text)
+inline const xmlChar* chars(const char* text)
 {
-    return reinterpret_cast<const xmlChar*>(text.c_str());
+    return reinterpret_cast<const xmlChar*>(text);
+}
+
+// A std::string's or a C string's text (seen through the view) as libxml2 reads it: up to the NUL
+// after its last byte.
+inline const xmlChar* chars(std::string_view text)
+{
+    return reinterpret_cast<const xmlChar*>(text.data());
 }
 
 // A text that libxml2 allocated for the caller, copied and freed.

@@ -208,6 +208,39 @@ void appendTo(xmlNode* parent, xmlNode* node)
     placed(node);
 }
 
+bool appendLeaf(xmlNode* parent, xmlNode* node)
+{
+    if (parent->type != XML_ELEMENT_NODE || node == parent || node->parent != nullptr ||
+        node->children != nullptr || node->doc != parent->doc) {
+        return false;
+    }
+    switch (node->type) {
+        case XML_TEXT_NODE:
+            if (isText(parent->last)) {
+                return false;
+            }
+            break;
+        case XML_ELEMENT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+            break;
+        default:
+            return false;
+    }
+    // What xmlAddChild does in this case, without its checks for the others.
+    node->parent = parent;
+    if (parent->children == nullptr) {
+        parent->children = node;
+    } else {
+        parent->last->next = node;
+        node->prev = parent->last;
+    }
+    parent->last = node;
+    enteredTree(node);
+    return true;
+}
+
 bool movable(const xmlNode* node)
 {
     switch (node->type) {

@@ -39,4 +39,9 @@ void placed(xmlNode* node);
 void placeBefore(xmlNode* reference, xmlNode* node);
 void appendTo(xmlNode* parent, xmlNode* node);
 
+// appendTo in few steps for the common case, a held node that holds nothing and is in no tree going
+// at the end of another element of its document: no check before an insertion could refuse it.
+// False, with nothing done, for any other case.
+bool appendLeaf(xmlNode* parent, xmlNode* node);
+
 }  // namespace arborn

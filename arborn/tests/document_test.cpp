@@ -296,6 +296,57 @@ TEST(Adopt, TakesTheNodeOutOfTheOtherDocument)
     EXPECT_TRUE(Document::parse(target->dump()));
 }
 
+// A created document keeps its names in a dictionary as a parsed one does, a copied document in
+// its nodes: nodes that move between any two of them, or are copied, must not depend on the old
+// document once it is gone.
+TEST(Adopt, NamesOutliveTheOldDocumentWhateverBothAre)
+{
+    enum Kind { Created, Parsed, Copied };
+    const auto make = [](Kind kind) {
+        switch (kind) {
+            case Created: {
+                Document doc = Document::create();
+                doc->appendChild(doc->createElement("r"));
+                return doc;
+            }
+            case Parsed:
+                return Document::parse("<r/>");
+            case Copied:
+                return Document(Document::parse("<r/>")->cloneNode(true));
+        }
+        return Document();
+    };
+    for (const Kind from : {Created, Parsed, Copied}) {
+        for (const Kind to : {Created, Parsed, Copied}) {
+            for (const bool adopt : {false, true}) {
+                SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) +
+                             (adopt ? " adopted" : " imported"));
+                Document old = make(from);
+                Document target = make(to);
+                ASSERT_TRUE(old && target);
+                arborn::Element made = old->createElement("p:made-here");
+                made->appendChild(old->createElement("inner"));
+                made->setAttribute("xmlns:p", "urn:p");
+                made->setAttribute("p:at", "v");
+                old->documentElement()->appendChild(made);
+                Node moved = adopt ? target->adoptNode(made) : target->importNode(made, true);
+                ASSERT_TRUE(moved);
+                made = arborn::Element();
+                old = Document();
+                EXPECT_EQ(moved->nodeName(), "p:made-here");
+                EXPECT_EQ(moved->firstChild()->nodeName(), "inner");
+                EXPECT_EQ(arborn::Element(moved)->getAttribute("p:at"), "v");
+                ASSERT_TRUE(target->documentElement()->appendChild(moved));
+                const std::string dump = target->dump();
+                EXPECT_NE(dump.find("<p:made-here xmlns:p=\"urn:p\" p:at=\"v\"><inner/>"),
+                          std::string::npos)
+                    << dump;
+                EXPECT_EQ(Document::parse(dump)->dump(), dump);
+            }
+        }
+    }
+}
+
 // Names and texts of parsed documents may live in the document's dictionary; adopted nodes, at
 // the top or deep inside, must not depend on it once the old document is gone.
 TEST(Adopt, EveryKindLeavesTheOldDictionary)

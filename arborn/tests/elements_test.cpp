@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -215,6 +216,38 @@ TEST(TypedValues, KeepOnlyNodesOfTheirType)
     EXPECT_EQ(assigned->name(), "r");
     assigned = text;
     EXPECT_FALSE(assigned);
+}
+
+// A typed value made from a value given up (a temporary, or one moved from) takes it over; of
+// another type it lets it go, and with it a node outside any tree that only it held.
+TEST(TypedValues, TakeOverAValueGivenUp)
+{
+    FreeLog log;
+    Document doc = Document::parse("<r/>");
+    const auto before = arborn::handleCount();
+    {
+        Node made = doc->createElement("kept");
+        arborn::Element element(std::move(made));
+        EXPECT_FALSE(made);
+        EXPECT_EQ(element->name(), "kept");
+        EXPECT_EQ(arborn::handleCount(), before + 1);
+        EXPECT_EQ(log.count(XML_ELEMENT_NODE, "kept"), 0);
+    }
+    EXPECT_EQ(log.count(XML_ELEMENT_NODE, "kept"), 1) << "it went with its last value";
+
+    arborn::Text notText = doc->createElement("dropped");
+    EXPECT_FALSE(notText);
+    EXPECT_EQ(log.count(XML_ELEMENT_NODE, "dropped"), 1);
+    arborn::Text text = doc->createTextNode("t");
+    EXPECT_EQ(text->nodeValue(), "t");
+    EXPECT_EQ(arborn::handleCount(), before + 1);
+
+    Node shared = doc->documentElement();
+    arborn::Element copy = shared;
+    arborn::Element taken = Node(shared);
+    EXPECT_EQ(copy, shared);
+    EXPECT_EQ(taken, shared);
+    EXPECT_EQ(arborn::handleCount(), before + 2) << "one handle for the element's values";
 }
 
 }  // namespace

@@ -93,6 +93,53 @@ TEST(Names, ElementAndAttributeNamesMustBeQualifiedNames)
     }
 }
 
+// The factories and setAttribute that take a C string read the name up to its NUL, in a check
+// of their own: it must give the same verdicts.
+TEST(Names, CStringNamesGetTheSameVerdicts)
+{
+    for (const NameCase& c : nameCases) {
+        if (c.name.find('\0') != std::string::npos) {
+            continue;
+        }
+        SCOPED_TRACE(shown(c.name));
+        Document doc = Document::parse("<r/>");
+        arborn::Element root = doc->documentElement();
+        const char* name = c.name.c_str();
+
+        arborn::Element element = doc->createElement(name);
+        arborn::Attribute attribute = doc->createAttribute(name);
+        root->setAttribute(name, "v");
+        EXPECT_EQ(static_cast<bool>(element), c.qualifiedName);
+        EXPECT_EQ(static_cast<bool>(attribute), c.qualifiedName);
+        EXPECT_EQ(root->hasAttribute(c.name), c.qualifiedName);
+        if (c.qualifiedName) {
+            EXPECT_EQ(element->nodeName(), c.name);
+            EXPECT_EQ(attribute->nodeName(), c.name);
+        }
+    }
+}
+
+TEST(Names, CStringsEndAtTheirNulAndNullIsRefused)
+{
+    Document doc = Document::parse("<r/>");
+    arborn::Element root = doc->documentElement();
+    const auto before = arborn::handleCount();
+    EXPECT_FALSE(doc->createElement(std::string("a\0b", 3)));
+    EXPECT_EQ(doc->createElement("a\0b")->nodeName(), "a");
+    EXPECT_EQ(doc->createTextNode("a\0b")->nodeValue(), "a");
+
+    const char* const none = nullptr;
+    EXPECT_FALSE(doc->createElement(none));
+    EXPECT_FALSE(doc->createAttribute(none));
+    EXPECT_FALSE(doc->createTextNode(none));
+    EXPECT_FALSE(doc->createComment(none));
+    EXPECT_FALSE(doc->createCDATASection(none));
+    root->setAttribute(none, "v");
+    root->setAttribute("a", none);
+    EXPECT_EQ(doc->documentElement()->dump(), "<r/>");
+    EXPECT_EQ(arborn::handleCount(), before) << "refusals leave no handle behind";
+}
+
 TEST(Names, InstructionTargetsMustBeNamesOtherThanXml)
 {
     for (const NameCase& c : nameCases) {
@@ -135,9 +182,12 @@ TEST(Names, DataThatWouldNotReadBackIsRefused)
         SCOPED_TRACE(c.data);
         Document doc = Document::parse("<r><!--old--><![CDATA[old]]><?pi old?></r>");
         arborn::Element root = doc->documentElement();
+        const std::string data = c.data;
         EXPECT_EQ(static_cast<bool>(doc->createComment(c.data)), c.comment);
+        EXPECT_EQ(static_cast<bool>(doc->createComment(data)), c.comment);
         EXPECT_EQ(static_cast<bool>(doc->createProcessingInstruction("pi", c.data)), c.instruction);
         EXPECT_EQ(static_cast<bool>(doc->createCDATASection(c.data)), c.cdata);
+        EXPECT_EQ(static_cast<bool>(doc->createCDATASection(data)), c.cdata);
         const bool kept[] = {c.comment, c.cdata, c.instruction};
         for (std::uint32_t i = 0; i < 3; ++i) {
             Node child = root->childNodes().item(i);

@@ -188,6 +188,40 @@ TEST(Append, TextNodesKeepTheirIdentity)
     EXPECT_EQ(c->nextSibling(), b);
 }
 
+// Nodes just made take a short way to the end of an element: every kind must come out linked
+// in order, in its parent, and in the dump.
+TEST(Append, NewNodesOfEveryKindLinkInOrder)
+{
+    Document doc = Document::create();
+    Node root = doc->appendChild(doc->createElement("r"));
+    arborn::Element withAttribute = doc->createElement("e");
+    withAttribute->setAttribute("a", "1");
+    const Node made[] = {
+        withAttribute,
+        doc->createTextNode("t"),
+        doc->createCDATASection("c"),
+        doc->createComment("n"),
+        doc->createProcessingInstruction("p", "d"),
+        doc->createElement("last"),
+    };
+    Node previous;
+    for (const Node& node : made) {
+        EXPECT_EQ(root->appendChild(node), node);
+        EXPECT_EQ(node->parentNode(), root);
+        EXPECT_EQ(node->previousSibling(), previous);
+        EXPECT_FALSE(node->nextSibling());
+        EXPECT_EQ(root->lastChild(), node);
+        if (previous) {
+            EXPECT_EQ(previous->nextSibling(), node);
+        }
+        previous = node;
+    }
+    EXPECT_EQ(root->firstChild(), made[0]);
+    const std::string dump = root->dump();
+    EXPECT_EQ(dump, "<r><e a=\"1\"/>t<![CDATA[c]]><!--n--><?p d?><last/></r>");
+    EXPECT_EQ(Document::parse(doc->dump())->documentElement()->dump(), dump);
+}
+
 TEST(Append, FragmentHandsOverItsChildrenInOrder)
 {
     Document doc = Document::parse("<r><last/></r>");

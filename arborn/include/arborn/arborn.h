@@ -14,6 +14,7 @@
 #include <istream>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #define ARBORN_EXPORT __attribute__((visibility("default")))
 
@@ -211,6 +212,8 @@ class NodeClass : public Node
 public:
     NodeClass() noexcept = default;
     NodeClass(const Node& other) : Node(keep(other)) {}
+    // Takes the value over instead of sharing it, which spares a count up and down.
+    NodeClass(Node&& other) noexcept;
     NodeClass& operator=(const Node& other)
     {
         Node::operator=(keep(other));
@@ -294,14 +297,21 @@ class ARBORN_EXPORT Document : public Node
 {
     ARBORN_VIEW(Document)
     NodeClass<1, Element> documentElement() const;
+    // The factories that take one text take a C string too, so that a call with a literal makes
+    // no std::string; a null pointer is refused.
     NodeClass<1, Element> createElement(const std::string& name) const;
+    NodeClass<1, Element> createElement(const char* name) const;
     NodeClass<11, DocumentFragment> createDocumentFragment() const;
     NodeClass<3, Text> createTextNode(const std::string& data) const;
+    NodeClass<3, Text> createTextNode(const char* data) const;
     NodeClass<8, Comment> createComment(const std::string& data) const;
+    NodeClass<8, Comment> createComment(const char* data) const;
     NodeClass<4, CDATASection> createCDATASection(const std::string& data) const;
+    NodeClass<4, CDATASection> createCDATASection(const char* data) const;
     NodeClass<7, ProcessingInstruction> createProcessingInstruction(const std::string& target,
                                                                     const std::string& data) const;
     NodeClass<2, Attribute> createAttribute(const std::string& name) const;
+    NodeClass<2, Attribute> createAttribute(const char* name) const;
     arborn::Node importNode(arborn::Node node, bool deep) const;
     arborn::Node adoptNode(arborn::Node node);
 };
@@ -312,6 +322,8 @@ class ARBORN_EXPORT Element : public Node
     std::string name() const;
     std::string getAttribute(const std::string& name) const;
     void setAttribute(const std::string& name, const std::string& value);
+    // The same with C strings (no std::string made); a null pointer changes nothing.
+    void setAttribute(const char* name, const char* value);
     bool hasAttribute(const std::string& name) const;
     void removeAttribute(const std::string& name);
 };
@@ -375,6 +387,14 @@ Node NodeClass<N, T>::keep(const Node& other)
     return other->nodeType() == N ? other : Node();
 }
 
+template <int N, class T>
+NodeClass<N, T>::NodeClass(Node&& other) noexcept : Node(std::move(other))
+{
+    if (Node::operator->()->nodeType() != N) {
+        Node::operator=(Node());
+    }
+}
+
 using Element = NodeClass<1, implementation::Element>;
 using Attribute = NodeClass<2, implementation::Attribute>;
 using Text = NodeClass<3, implementation::Text>;
@@ -397,6 +417,7 @@ class ARBORN_EXPORT Document : public NodeClass<9, implementation::Document>
 public:
     Document() noexcept = default;
     Document(const Node& other) : NodeClass(other) {}
+    Document(Node&& other) noexcept : NodeClass(std::move(other)) {}
 
     // An empty document with the version "1.0".
     static Document create();
