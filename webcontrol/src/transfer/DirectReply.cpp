@@ -76,17 +76,20 @@ void DirectReply::start()
         socket_ = new QTcpSocket(this);
         watchSocket();
         connect(socket_, &QAbstractSocket::connected, this, &DirectReply::sendHead);
-        // Unbuffered, an upload's pieces go from the file's buffer straight into the system's; a
-        // download reads into the socket's buffer, bounded, so that the server waits while the
-        // file has not taken what came.
-        socket_->connectToHost(
-            target.host(), port,
-            isDownload() ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Unbuffered);
+        // Unbuffered, an upload's pieces go from the file's buffer straight into the system's,
+        // and a download takes from the system only what its reader has room for: the server
+        // waits while the file has not taken what came.
+        socket_->connectToHost(target.host(), port, QIODevice::ReadWrite | QIODevice::Unbuffered);
         return;
     }
     auto* socket = new QSslSocket(this);
     socket_ = socket;
     watchSocket();
+    // Encrypted, the socket keeps what it decrypts: a bounded buffer makes the server wait. It is
+    // smaller than what the reader takes at once, since only a read the buffer cannot fill alone
+    // makes the socket decrypt more.
+    if (isDownload())
+        socket->setReadBufferSize(qMax<qint64>(64 * 1024, readLimit() / 4));
     connect(socket, &QSslSocket::encrypted, this, &DirectReply::sendHead);
     // Encrypted, the socket tells when its encrypted bytes have gone: room for the next piece.
     connect(socket, &QSslSocket::encryptedBytesWritten, this, &DirectReply::sendBody);
@@ -113,10 +116,6 @@ qint64 DirectReply::readLimit() const
 void DirectReply::watchSocket()
 {
     socket_->setProxy(QNetworkProxy::NoProxy);
-    // Smaller than what the reader takes at once: a read that the socket's buffer cannot fill
-    // alone is what lets the socket read from the system again.
-    if (isDownload())
-        socket_->setReadBufferSize(qMax<qint64>(64 * 1024, readLimit() / 4));
     connect(socket_, &QAbstractSocket::errorOccurred, this, &DirectReply::failConnection);
     connect(socket_, &QAbstractSocket::disconnected, this, &DirectReply::connectionEnded);
     connect(socket_, &QIODevice::readyRead, this, &DirectReply::readAnswer);
@@ -176,7 +175,11 @@ void DirectReply::sendBody()
                  QStringLiteral("Error reading from the file being sent"));
             return;
         }
-        socket_->write(piece_.constData(), size);
+        // Unbuffered, a failed write sets the error and says nothing.
+        if (socket_->write(piece_.constData(), size) < 0) {
+            failConnection(socket_->error());
+            return;
+        }
         queued_ += size;
         burst -= size;
     }
@@ -203,7 +206,8 @@ void DirectReply::readAnswer()
     readAvailable();
     // An unbuffered socket finds the end of the connection while reading and says nothing; a
     // buffered one may still hold what came before it.
-    if (socket_ && !isFinished() && socket_->state() == QAbstractSocket::UnconnectedState &&
+    if (socket_ && !isFinished() &&
+        (connectionGone_ || socket_->state() == QAbstractSocket::UnconnectedState) &&
         socket_->bytesAvailable() == 0)
         answerCutOff();
 }
@@ -296,6 +300,7 @@ void DirectReply::answerComplete()
             answer_.clear();
             queued_ = received_ = headSize_ = 0;
             headSent_ = false;
+            connectionGone_ = false;
             start();
             return;
         }
@@ -310,6 +315,7 @@ void DirectReply::answerComplete()
 
 void DirectReply::connectionEnded()
 {
+    connectionGone_ = true;
     readAnswer();
 }
 

@@ -78,6 +78,7 @@ private:
     qint64 headSize_ = 0;
     bool sendingLater_ = false;
     bool readingLater_ = false;
+    bool connectionGone_ = false;  // the server closed; what it sent before may still be unread
     QByteArray piece_;
     QTcpSocket* socket_ = nullptr;
     HttpResponseReader reader_;

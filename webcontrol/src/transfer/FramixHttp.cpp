@@ -136,7 +136,7 @@ void Framix::remoteRequest(const QByteArray& method, const QByteArray& url, cons
         return;
     // The network thread waits while this much is unread, so a server faster than the GUI thread
     // fills no memory.
-    reply->setReadBufferSize(framix::transfer::replyReadBuffer);
+    framix::transfer::limitReadBuffer(reply, framix::transfer::replyReadBuffer);
     connect(reply, &QNetworkReply::finished, this, &Framix::remoteRequestFinished);
     connect(reply, &QNetworkReply::readyRead, this, &Framix::remoteRequestReadyRead);
     connect(reply, &QNetworkReply::errorOccurred, this, &Framix::remoteRequestError);

@@ -170,7 +170,7 @@ QNetworkReply* Framix::startSyncDownload(const QNetworkRequest& request,
         return nullptr;
     }
     QNetworkReply* reply = networkManager->get(request);
-    reply->setReadBufferSize(downloadBufferSize);
+    transfer::limitReadBuffer(reply, downloadBufferSize);
     return reply;
 }
 

@@ -1,5 +1,7 @@
 #include "transfer/HttpOutcome.h"
 
+#include <QNetworkProxy>
+
 namespace framix::transfer {
 
 QString replyTextLimitDescription()
@@ -7,6 +9,14 @@ QString replyTextLimitDescription()
     return QStringLiteral("reply larger than the limit of %1 MB (%2 bytes), transfer stopped")
         .arg(replyTextLimit / (1024 * 1024))
         .arg(replyTextLimit);
+}
+
+void limitReadBuffer(QNetworkReply* reply, qint64 size)
+{
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(reply->url()));
+    if (proxies.isEmpty() || proxies.first().type() != QNetworkProxy::Socks5Proxy)
+        reply->setReadBufferSize(size);
 }
 
 void followSafeRedirects(QNetworkRequest& request)

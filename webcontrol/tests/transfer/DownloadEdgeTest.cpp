@@ -2,6 +2,8 @@
 // answers in every framing and fails in every way: the file arrives whole or not at all, the page
 // sees what it would see from the network library, and a reader that does not keep up holds the
 // server back instead of filling memory.
+#include <cstring>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -111,11 +113,32 @@ TEST_F(DownloadEdges, ThePageSeesWhatTheNetworkLibraryWouldShow)
     EXPECT_FALSE(proxy->lines().filter(QStringLiteral("far.example")).isEmpty());
 }
 
+// Guards the network library's reading through a SOCKS proxy, which stops for good once a reply's
+// read buffer is full: a request of a few megabytes never finished.
+TEST_F(DownloadEdges, SeveralMegabytesThroughASocksProxyArrive)
+{
+    auto proxy = startServer({QStringLiteral("socks5")});
+    ASSERT_TRUE(proxy);
+    useSocksProxy(proxy->port());
+    const int size = 5 * 1024 * 1024;
+    ajax(QStringLiteral("GET"),
+         QStringLiteral("http://far.example:%1/stream?bytes=%2").arg(edges->port()).arg(size));
+    const QStringList plain = settledLog(1);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_EQ(plain[0].size(), int(std::strlen("success:")) + size);
+
+    const DownloadCase stored = {"dl-chunked-5000000", 5000000, nullptr};
+    download(stored, QStringLiteral("far.example"), QStringLiteral("through-socks.bin"));
+    useSocksProxy(0);
+    EXPECT_FALSE(proxy->lines().filter(QStringLiteral("far.example")).isEmpty());
+}
+
 // Guards a reply that read the server as fast as it sent, whatever was left unread: a slow disk
 // would then hold the whole file in memory.
 TEST_F(DownloadEdges, AReplyNobodyReadsHoldsNoMoreThanItsReadBuffer)
 {
-    const int size = 48 * 1024 * 1024;
+    // More than the system's socket buffers on loopback take (tens of megabytes).
+    const int size = 256 * 1024 * 1024;
     const qint64 readBuffer = 1024 * 1024;
     framix::transfer::TransferManager manager;
     QNetworkRequest request(QUrl(url(*edges, QStringLiteral("/stream?bytes=%1").arg(size))));
@@ -125,10 +148,11 @@ TEST_F(DownloadEdges, AReplyNobodyReadsHoldsNoMoreThanItsReadBuffer)
     ASSERT_TRUE(reply->inherits("framix::transfer::DirectReply"))
         << reply->metaObject()->className();
     reply->setReadBufferSize(readBuffer);
-    QTest::qWait(1500);
+    QTest::qWait(2000);
     EXPECT_LE(reply->bytesAvailable(), readBuffer);
     EXPECT_FALSE(reply->isFinished());
-    EXPECT_TRUE(edges->lines().filter(QStringLiteral("stream stopped")).isEmpty());
+    EXPECT_TRUE(edges->lines().filter(QStringLiteral("stream stopped")).isEmpty())
+        << edges->lines().join(QLatin1Char('\n')).toStdString();
 
     qint64 total = 0;
     bool intact = true;
