@@ -137,10 +137,14 @@ void BM_Walk_arborn(benchmark::State& state)
     }
 }
 
-void BM_Build_libxml2(benchmark::State& state)
+// The tree arborn's build makes, made with libxml2 alone; with `dictionary`, the names are kept
+// in one, as arborn's created documents and every parsed document keep them.
+void buildWithLibxml2(benchmark::State& state, bool dictionary)
 {
     for (auto _ : state) {
         xmlDoc* doc = xmlNewDoc(BAD_CAST "1.0");
+        if (dictionary)
+            doc->dict = xmlDictCreate();
         xmlNode* root = xmlNewDocNode(doc, nullptr, BAD_CAST "root", nullptr);
         xmlAddChild(reinterpret_cast<xmlNode*>(doc), root);
         for (long i = 0; i < nodeCount / 2; ++i) {
@@ -152,22 +156,16 @@ void BM_Build_libxml2(benchmark::State& state)
     }
 }
 
-// The same with the names kept in a dictionary, as arborn's created documents and every parsed
-// document keep them: a reference for the building step, not the libxml2 figure.
+void BM_Build_libxml2(benchmark::State& state)
+{
+    buildWithLibxml2(state, false);
+}
+
+// A reference for the building step, not the libxml2 figure.
 void BM_Build_libxml2_dictionary(benchmark::State& state)
 {
-    for (auto _ : state) {
-        xmlDoc* doc = xmlNewDoc(BAD_CAST "1.0");
-        doc->dict = xmlDictCreate();
-        xmlNode* root = xmlNewDocNode(doc, nullptr, BAD_CAST "root", nullptr);
-        xmlAddChild(reinterpret_cast<xmlNode*>(doc), root);
-        for (long i = 0; i < nodeCount / 2; ++i) {
-            xmlNode* item = xmlNewDocNode(doc, nullptr, BAD_CAST "item", nullptr);
-            xmlAddChild(root, item);
-            xmlAddChild(item, xmlNewDocText(doc, BAD_CAST "value"));
-        }
-        xmlFreeDoc(doc);
-    }
+    buildWithLibxml2(state, true);
+}
 }
 
 void BM_Build_arborn(benchmark::State& state)

@@ -60,7 +60,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(payload)
 
-    def stream(self, total, framing):
+    def stream(self, total, framing, payload=None, cut=False):
+        """Sends total bytes of "x" (or of payload) framed by "length", "chunked" or "close"; with
+        cut, announces them all, sends half and closes."""
         self.send_response(200)
         if framing == "length":
             self.send_header("Content-Length", str(total))
@@ -70,19 +72,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
-        block = b"x" * 65536
+        end = total // 2 if cut else total
         sent = 0
         try:
-            while sent < total:
-                piece = block[:min(len(block), total - sent)]
+            while sent < end:
+                size = min(65536, end - sent)
+                piece = b"x" * size if payload is None else payload[sent:sent + size]
                 if framing == "chunked":
                     self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
                 else:
                     self.wfile.write(piece)
-                sent += len(piece)
-            if framing == "chunked":
+                sent += size
+            if framing == "chunked" and not cut:
                 self.wfile.write(b"0\r\n\r\n")
         except OSError:
+            self.close_connection = True
+        if cut:
             self.close_connection = True
         say("stream stopped after %d" % sent)
 
@@ -145,29 +150,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(301, b"moved elsewhere", [("Location", "/dl-length-%d/%s" % (size, rest))])
             return
         payload = b"".join(b"%08d" % i for i in range(size // 8 + 1))[:size]
-        framing = "length" if parts[1] == "cut" else parts[1]
-        self.send_response(200)
-        if framing == "length":
-            self.send_header("Content-Length", str(size))
-        elif framing == "chunked":
-            self.send_header("Transfer-Encoding", "chunked")
-        else:
-            self.send_header("Connection", "close")
-        self.end_headers()
-        if parts[1] == "cut":
-            self.wfile.write(payload[:size // 2])
-            self.close_connection = True
-            return
-        for at in range(0, size, 65536):
-            piece = payload[at:at + 65536]
-            if framing == "chunked":
-                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-            else:
-                self.wfile.write(piece)
-        if framing == "chunked":
-            self.wfile.write(b"0\r\n\r\n")
-        if framing == "close":
-            self.close_connection = True
+        cut = parts[1] == "cut"
+        self.stream(size, "length" if cut else parts[1], payload, cut)
 
     def answer(self):
         length = int(self.headers.get("Content-Length") or 0)
