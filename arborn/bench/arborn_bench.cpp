@@ -166,7 +166,6 @@ void BM_Build_libxml2_dictionary(benchmark::State& state)
 {
     buildWithLibxml2(state, true);
 }
-}
 
 void BM_Build_arborn(benchmark::State& state)
 {
