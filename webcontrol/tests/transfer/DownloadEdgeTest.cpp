@@ -137,36 +137,49 @@ TEST_F(DownloadEdges, SeveralMegabytesThroughASocksProxyArrive)
 // would then hold the whole file in memory.
 TEST_F(DownloadEdges, AReplyNobodyReadsHoldsNoMoreThanItsReadBuffer)
 {
+    ASSERT_TRUE(makeCertificates());
+    auto tls = startEdges(QStringLiteral("https"));
+    ASSERT_TRUE(tls);
     // More than the system's socket buffers on loopback take (tens of megabytes).
-    const int size = 256 * 1024 * 1024;
+    const struct
+    {
+        ServerProcess* server;
+        const char* scheme;
+        int size;
+    } cases[] = {{edges.get(), "http", 256 * 1024 * 1024}, {tls.get(), "https", 160 * 1024 * 1024}};
     const qint64 readBuffer = 1024 * 1024;
-    framix::transfer::TransferManager manager;
-    QNetworkRequest request(QUrl(url(*edges, QStringLiteral("/stream?bytes=%1").arg(size))));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    ASSERT_TRUE(reply->inherits("framix::transfer::DirectReply"))
-        << reply->metaObject()->className();
-    reply->setReadBufferSize(readBuffer);
-    QTest::qWait(2000);
-    EXPECT_LE(reply->bytesAvailable(), readBuffer);
-    EXPECT_FALSE(reply->isFinished());
-    EXPECT_TRUE(edges->lines().filter(QStringLiteral("stream stopped")).isEmpty())
-        << edges->lines().join(QLatin1Char('\n')).toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        framix::transfer::TransferManager manager;
+        QNetworkRequest request(QUrl(url(*c.server, QStringLiteral("/stream?bytes=%1").arg(c.size),
+                                         QLatin1String(c.scheme))));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        ASSERT_TRUE(reply->inherits("framix::transfer::DirectReply"))
+            << reply->metaObject()->className();
+        reply->ignoreSslErrors();
+        reply->setReadBufferSize(readBuffer);
+        QTest::qWait(2000);
+        EXPECT_LE(reply->bytesAvailable(), readBuffer);
+        EXPECT_FALSE(reply->isFinished());
+        EXPECT_TRUE(c.server->lines().filter(QStringLiteral("stream stopped")).isEmpty())
+            << c.server->lines().join(QLatin1Char('\n')).toStdString();
 
-    qint64 total = 0;
-    bool intact = true;
-    QDeadlineTimer deadline(30000);
-    while (!reply->isFinished() && !deadline.hasExpired()) {
-        const QByteArray piece = reply->readAll();
-        intact = intact && piece == QByteArray(piece.size(), 'x');
-        total += piece.size();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        qint64 total = 0;
+        bool intact = true;
+        QDeadlineTimer deadline(40000);
+        while (!reply->isFinished() && !deadline.hasExpired()) {
+            const QByteArray piece = reply->readAll();
+            intact = intact && piece == QByteArray(piece.size(), 'x');
+            total += piece.size();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        total += reply->readAll().size();
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+        EXPECT_EQ(total, c.size);
+        EXPECT_TRUE(intact);
     }
-    total += reply->readAll().size();
-    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
-    EXPECT_EQ(total, size);
-    EXPECT_TRUE(intact);
 }
 
 }  // namespace
