@@ -403,12 +403,17 @@ void orphaned(xmlNode* node)
 
 void libxmlNodeHandle::lastValueGone(libxmlNodeHandle* handle)
 {
-    const xmlNode* node = handle->node();
+    xmlNode* node = handle->node();
     if (node == nullptr) {
         delete handle;
     } else if (node->parent != nullptr && handle->heldDoc_ == nullptr) {
-        // A node in a tree, the common case: the tree keeps it, only the handle goes.
-        handle->detach();
+        // A node in a tree, the common case: the tree keeps it, only the handle goes (detach
+        // without emptying the view, which goes with it).
+        const xmlDoc* counted = handle->countedIn_;
+        if (counted != nullptr && counted->_private != nullptr) {
+            --static_cast<libxmlNodeHandle*>(counted->_private)->handlesInside_;
+        }
+        node->_private = nullptr;
         delete handle;
     } else if (handle->holds_ == 0) {
         freeOwned(handle);
