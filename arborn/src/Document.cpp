@@ -219,47 +219,51 @@ NodeClass<1, Element> Document::documentElement() const
 
 NodeClass<1, Element> Document::createElement(const std::string& name) const
 {
-    return wrapNew(newElement(asDoc(node_), name));
+    return wrapNew<1, Element>(newElement(asDoc(node_), name));
 }
 
 NodeClass<1, Element> Document::createElement(const char* name) const
 {
-    return name != nullptr ? wrapNew(newElement(asDoc(node_), name)) : arborn::Node();
+    return name != nullptr ? wrapNew<1, Element>(newElement(asDoc(node_), name))
+                           : NodeClass<1, Element>();
 }
 
 NodeClass<11, DocumentFragment> Document::createDocumentFragment() const
 {
-    return wrapNew(xmlNewDocFragment(asDoc(node_)));
+    return wrapNew<11, DocumentFragment>(xmlNewDocFragment(asDoc(node_)));
 }
 
 NodeClass<3, Text> Document::createTextNode(const std::string& data) const
 {
-    return wrapNew(newText(asDoc(node_), data));
+    return wrapNew<3, Text>(newText(asDoc(node_), data));
 }
 
 NodeClass<3, Text> Document::createTextNode(const char* data) const
 {
-    return data != nullptr ? wrapNew(xmlNewDocText(asDoc(node_), chars(data))) : arborn::Node();
+    return data != nullptr ? wrapNew<3, Text>(xmlNewDocText(asDoc(node_), chars(data)))
+                           : NodeClass<3, Text>();
 }
 
 NodeClass<8, Comment> Document::createComment(const std::string& data) const
 {
-    return wrapNew(newComment(asDoc(node_), data));
+    return wrapNew<8, Comment>(newComment(asDoc(node_), data));
 }
 
 NodeClass<8, Comment> Document::createComment(const char* data) const
 {
-    return data != nullptr ? wrapNew(newComment(asDoc(node_), data)) : arborn::Node();
+    return data != nullptr ? wrapNew<8, Comment>(newComment(asDoc(node_), data))
+                           : NodeClass<8, Comment>();
 }
 
 NodeClass<4, CDATASection> Document::createCDATASection(const std::string& data) const
 {
-    return wrapNew(newCDATASection(asDoc(node_), data));
+    return wrapNew<4, CDATASection>(newCDATASection(asDoc(node_), data));
 }
 
 NodeClass<4, CDATASection> Document::createCDATASection(const char* data) const
 {
-    return data != nullptr ? wrapNew(newCDATASection(asDoc(node_), data)) : arborn::Node();
+    return data != nullptr ? wrapNew<4, CDATASection>(newCDATASection(asDoc(node_), data))
+                           : NodeClass<4, CDATASection>();
 }
 
 NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
@@ -268,17 +272,18 @@ NodeClass<7, ProcessingInstruction> Document::createProcessingInstruction(
     if (!isTargetName(target) || !isInstructionData(data)) {
         return arborn::Node();
     }
-    return wrapNew(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
+    return wrapNew<7, ProcessingInstruction>(xmlNewDocPI(asDoc(node_), chars(target), chars(data)));
 }
 
 NodeClass<2, Attribute> Document::createAttribute(const std::string& name) const
 {
-    return wrapNew(newAttribute(asDoc(node_), name));
+    return wrapNew<2, Attribute>(newAttribute(asDoc(node_), name));
 }
 
 NodeClass<2, Attribute> Document::createAttribute(const char* name) const
 {
-    return name != nullptr ? wrapNew(newAttribute(asDoc(node_), name)) : arborn::Node();
+    return name != nullptr ? wrapNew<2, Attribute>(newAttribute(asDoc(node_), name))
+                           : NodeClass<2, Attribute>();
 }
 
 arborn::Node Document::importNode(arborn::Node node, bool deep) const

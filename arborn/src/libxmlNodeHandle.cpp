@@ -39,11 +39,14 @@ constexpr std::size_t maxFreeSlots = 1 << 16;
 // reusing kept memory counts without a step of its own. Handles come and go with every node a
 // walk visits, so this is plain thread-local data: no lock, no locked instruction, no
 // initialisation check. Only the thread writes its fields; the atomics are for handleCount().
+// What it keeps is counted as the room left for more (maxFreeSlots less what it keeps): that
+// room is 0 until the thread enrols, so that the test for room when a handle goes also sends a
+// thread that is not enrolled yet the slow way, and the common case checks nothing else.
 struct ThreadStock
 {
     std::atomic<std::int64_t> balance;
     FreeSlot* freeSlots;
-    std::atomic<std::size_t> freeSlotCount;
+    std::atomic<std::size_t> room;
     bool enrolled;
 };
 
@@ -77,6 +80,7 @@ struct StockLeaver
 {
     StockLeaver()
     {
+        stock.room.store(maxFreeSlots, std::memory_order_relaxed);
         StockRegistry& all = registry();
         std::lock_guard<std::mutex> lock(all.mutex);
         all.threads.push_back(&stock);
@@ -89,7 +93,8 @@ struct StockLeaver
             ::operator delete(slot);
             add(stock.balance, -1);
         }
-        stock.freeSlotCount.store(0, std::memory_order_relaxed);
+        // Handles that go after this go back to the heap.
+        stock.room.store(0, std::memory_order_relaxed);
         StockRegistry& all = registry();
         std::lock_guard<std::mutex> lock(all.mutex);
         all.ended += stock.balance.load(std::memory_order_relaxed);
@@ -107,6 +112,27 @@ void enrol()
     stock.enrolled = true;
 }
 
+void keep(void* memory)
+{
+    stock.freeSlots = new (memory) FreeSlot{stock.freeSlots};
+    add(stock.room, -1);
+}
+
+// What operator delete does when the thread has no room to keep the memory: it may not be
+// enrolled yet (a thread may free handles that another made), or keeps all it may.
+__attribute__((noinline)) void giveBack(void* memory) noexcept
+{
+    if (!stock.enrolled) {
+        enrol();
+        if (ARBORN_HANDLE_POOL && stock.room.load(std::memory_order_relaxed) > 0) {
+            keep(memory);
+            return;
+        }
+    }
+    ::operator delete(memory);
+    add(stock.balance, -1);
+}
+
 }  // namespace
 
 namespace arborn {
@@ -117,8 +143,8 @@ std::int64_t handleCount()
     std::lock_guard<std::mutex> lock(all.mutex);
     std::int64_t total = all.ended;
     for (const ThreadStock* thread : all.threads) {
-        total += thread->balance.load(std::memory_order_relaxed) -
-                 static_cast<std::int64_t>(thread->freeSlotCount.load(std::memory_order_relaxed));
+        const std::size_t kept = maxFreeSlots - thread->room.load(std::memory_order_relaxed);
+        total += thread->balance.load(std::memory_order_relaxed) - static_cast<std::int64_t>(kept);
     }
     return total;
 }
@@ -184,14 +210,15 @@ void libxmlNodeHandle::countIn(xmlDoc* doc)
 
 void* libxmlNodeHandle::operator new(std::size_t size)
 {
-    if (!stock.enrolled) {
-        enrol();
-    }
+    // Kept memory means that the thread is enrolled already (operator delete enrols it).
     if (ARBORN_HANDLE_POOL && stock.freeSlots != nullptr) {
         FreeSlot* slot = stock.freeSlots;
         stock.freeSlots = slot->next;
-        add(stock.freeSlotCount, -1);
+        add(stock.room, 1);
         return slot;
+    }
+    if (!stock.enrolled) {
+        enrol();
     }
     void* memory = ::operator new(size);
     add(stock.balance, 1);
@@ -200,17 +227,12 @@ void* libxmlNodeHandle::operator new(std::size_t size)
 
 void libxmlNodeHandle::operator delete(void* memory) noexcept
 {
-    // A thread may free handles that another made.
-    if (!stock.enrolled) {
-        enrol();
-    }
-    if (ARBORN_HANDLE_POOL && stock.freeSlotCount.load(std::memory_order_relaxed) < maxFreeSlots) {
-        stock.freeSlots = new (memory) FreeSlot{stock.freeSlots};
-        add(stock.freeSlotCount, 1);
+    // The common case, small enough to inline where handles go (see ThreadStock::room).
+    if (ARBORN_HANDLE_POOL && stock.room.load(std::memory_order_relaxed) > 0) {
+        keep(memory);
         return;
     }
-    ::operator delete(memory);
-    add(stock.balance, -1);
+    giveBack(memory);
 }
 
 libxmlNodeHandle* libxmlNodeHandle::of(xmlNode* node_ptr)
@@ -381,12 +403,17 @@ void orphaned(xmlNode* node)
 
 void libxmlNodeHandle::lastValueGone(libxmlNodeHandle* handle)
 {
-    const xmlNode* node = handle->node();
+    xmlNode* node = handle->node();
     if (node == nullptr) {
         delete handle;
     } else if (node->parent != nullptr && handle->heldDoc_ == nullptr) {
-        // A node in a tree, the common case: the tree keeps it, only the handle goes.
-        handle->detach();
+        // A node in a tree, the common case: the tree keeps it, only the handle goes (detach
+        // without emptying the view, which goes with it).
+        const xmlDoc* counted = handle->countedIn_;
+        if (counted != nullptr && counted->_private != nullptr) {
+            --static_cast<libxmlNodeHandle*>(counted->_private)->handlesInside_;
+        }
+        node->_private = nullptr;
         delete handle;
     } else if (handle->holds_ == 0) {
         freeOwned(handle);
@@ -429,23 +456,6 @@ Node wrap(xmlNode* node)
     Node result(libxmlNodeHandle::of(node));
     settle(node);
     return result;
-}
-
-Node wrapNew(xmlNode* node)
-{
-    if (node == nullptr) {
-        return Node();
-    }
-    ARBORN_ASSERT(node->_private == nullptr);
-    xmlDoc* doc = node->doc;
-    if (doc != nullptr) {
-        // Outside any tree, it keeps its document alive (see settle). The document's handle,
-        // made here when it has none, counts the new handle.
-        holdDocument(doc);
-    }
-    auto* handle = new libxmlNodeHandle(node);
-    handle->heldDoc_ = doc;
-    return Node(handle);
 }
 
 xmlNode* nodeOf(const Node& node)

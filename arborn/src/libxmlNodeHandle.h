@@ -1,10 +1,13 @@
 // The counted handle behind Node values, and the library's ownership bookkeeping.
 #pragma once
 
+#include "check.h"
+
 #include <arborn/arborn.h>
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <new>
 
 namespace arborn {
 
@@ -24,6 +27,25 @@ public:
     static implementation::Node* emptyView();
     static xmlNode* nodeOf(const implementation::Node* view) { return view->node_; }
 
+    // A value for a node just made (no handle, in no tree, not a document) of type N: no look for
+    // a handle, no check on where the node is, and the view known without looking at the node.
+    template <int N, class T>
+    static NodeClass<N, T> valueOfNew(xmlNode* node)
+    {
+        ARBORN_ASSERT(node->_private == nullptr);
+        xmlDoc* doc = node->doc;
+        if (doc != nullptr) {
+            // Outside any tree, the node keeps its document alive (see settle), and its handle
+            // counts among the document's; the document's handle is made here when it has none.
+            libxmlNodeHandle* document = doc->_private != nullptr
+                                             ? static_cast<libxmlNodeHandle*>(doc->_private)
+                                             : of(reinterpret_cast<xmlNode*>(doc));
+            ++document->holds_;
+            ++document->handlesInside_;
+        }
+        return NodeClass<N, T>(new libxmlNodeHandle(node, doc, static_cast<T*>(nullptr)));
+    }
+
     // Called when the last value let go of the handle.
     static void lastValueGone(libxmlNodeHandle* handle);
     // Empties every value of the handle (see Node::invalidate).
@@ -35,6 +57,14 @@ public:
 
 private:
     explicit libxmlNodeHandle(xmlNode* node);
+    // The handle of a node just made with the view T, holding and counted in doc (the node's).
+    template <class T>
+    libxmlNodeHandle(xmlNode* node, xmlDoc* doc, T*)
+        : HandleCore{nullptr, 0}, heldDoc_(doc), countedIn_(doc)
+    {
+        view = new (storage_) T(node);
+        node->_private = this;
+    }
     ~libxmlNodeHandle() = default;
     libxmlNodeHandle(const libxmlNodeHandle&) = delete;
     libxmlNodeHandle& operator=(const libxmlNodeHandle&) = delete;
@@ -42,7 +72,6 @@ private:
     void detach();
 
     friend void settle(xmlNode* node);
-    friend Node wrapNew(xmlNode* node);
     friend void enteredTree(xmlNode* node);
     friend void detachHandlesIn(xmlNode* root);
     friend void holdDocument(xmlDoc* doc);
@@ -88,9 +117,14 @@ inline Node wrap(xmlDoc* doc)
     return wrap(reinterpret_cast<xmlNode*>(doc));
 }
 
-// A Node for a node just made (no handle, in no tree, not a document), or empty for null: what
-// wrap gives, without the look for a handle and the checks on where the node is.
-Node wrapNew(xmlNode* node);
+// A value for a node just made (no handle, in no tree, not a document) of type N, or empty for
+// null: what wrap gives, without the look for a handle, the checks on where the node is and the
+// check of its type.
+template <int N, class T>
+NodeClass<N, T> wrapNew(xmlNode* node)
+{
+    return node != nullptr ? libxmlNodeHandle::valueOfNew<N, T>(node) : NodeClass<N, T>();
+}
 
 // The libxml2 node a value designates, or null.
 xmlNode* nodeOf(const Node& node);

@@ -75,4 +75,23 @@ TEST(Threads, SeparateDocumentsOnSeparateThreads)
     EXPECT_EQ(Parser::uses(), uses);
 }
 
+// Guards the count of a thread whose first step with handles is to free one: it has kept no
+// memory yet and must enrol before it keeps any.
+TEST(Threads, ThreadThatOnlyFreesHandles)
+{
+    const auto handles = arborn::handleCount();
+    Document doc = Document::create();
+    std::vector<Node> made;
+    for (const char* name : {"a", "b", "c"}) {
+        made.push_back(doc->createElement(name));
+    }
+    made.push_back(doc->appendChild(doc->createElement("r")));
+    EXPECT_EQ(arborn::handleCount(), handles + 5);
+    std::thread freer([values = std::move(made)]() mutable { values.clear(); });
+    freer.join();
+    EXPECT_EQ(arborn::handleCount(), handles + 1);
+    doc = Document();
+    EXPECT_EQ(arborn::handleCount(), handles);
+}
+
 }  // namespace

@@ -230,6 +230,10 @@ public:
     }
 
 private:
+    // A value for a handle whose node is known to be of type N (the library's factories).
+    explicit NodeClass(libxmlNodeHandle* handle) : Node(handle) {}
+    friend class libxmlNodeHandle;
+
     static Node keep(const Node& other);
 };
 
