@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -349,7 +350,29 @@ private:
         return xml;
     }
 
-    // Every document with an element dumps to text that parses again to the same tree.
+    // An element whose only children are empty texts is written with an end tag and nothing
+    // between: XML has no way to write an empty text, so it reads back as an empty element.
+    static std::string withoutEmptyContent(std::string xml)
+    {
+        for (auto at = xml.find("></"); at != std::string::npos; at = xml.find("></", at + 1)) {
+            const auto open = xml.rfind('<', at);
+            // Not an end tag, a comment or an instruction, nor a tag that closes itself.
+            if (open == std::string::npos || std::strchr("/!?", xml[open + 1]) != nullptr ||
+                xml[at - 1] == '/') {
+                continue;
+            }
+            const auto nameEnd = xml.find_first_of(" \t\r\n>", open + 1);
+            const std::string name = xml.substr(open + 1, nameEnd - open - 1);
+            const std::string endTag = "</" + name + ">";
+            if (xml.compare(at + 1, endTag.size(), endTag) == 0) {
+                xml.replace(at, 1 + endTag.size(), "/>");
+            }
+        }
+        return xml;
+    }
+
+    // Every document with an element dumps to text that parses again to the same tree, but for
+    // empty texts.
     static void checkDump(const Document& doc)
     {
         if (!doc || !doc->documentElement()) {
@@ -357,7 +380,8 @@ private:
         }
         const std::string xml = doc->dump();
         Document again = Document::parse(xml);
-        if (!again || withoutCdataBoundaries(again->dump()) != withoutCdataBoundaries(xml)) {
+        if (!again || withoutCdataBoundaries(again->dump()) !=
+                          withoutEmptyContent(withoutCdataBoundaries(xml))) {
             std::fprintf(stderr, "%s\n---\n%s\n", xml.c_str(), again->dump().c_str());
             require(false, "a document's dump parses again to the same tree");
         }
