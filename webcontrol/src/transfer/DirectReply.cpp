@@ -6,6 +6,7 @@
 
 #include "transfer/HttpRequestHead.h"
 #include "transfer/NetworkErrors.h"
+#include "transfer/ProxySettings.h"
 
 namespace framix::transfer {
 
@@ -27,13 +28,6 @@ bool isRedirect(int status)
 }
 
 }  // namespace
-
-bool reachedDirectly(const QUrl& url)
-{
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
-}
 
 DirectReply::DirectReply(QNetworkAccessManager::Operation operation, const QByteArray& verb,
                          const QNetworkRequest& request, QIODevice* body, QObject* parent)
@@ -59,7 +53,7 @@ void DirectReply::start()
              QStringLiteral("Protocol \"%1\" is unknown").arg(target.scheme()));
         return;
     }
-    if (!reachedDirectly(target)) {
+    if (proxyTypeFor(target) != QNetworkProxy::NoProxy) {
         fail(QNetworkReply::ProtocolFailure,
              QStringLiteral("Redirected transfer to %1 would need a proxy").arg(target.toString()));
         return;

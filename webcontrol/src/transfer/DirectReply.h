@@ -19,9 +19,6 @@ class QTcpSocket;
 
 namespace framix::transfer {
 
-// Whether the proxy settings in force let a request to `url` go straight to the server.
-bool reachedDirectly(const QUrl& url);
-
 class DirectReply : public QNetworkReply
 {
     Q_OBJECT

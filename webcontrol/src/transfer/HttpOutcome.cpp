@@ -1,6 +1,6 @@
 #include "transfer/HttpOutcome.h"
 
-#include <QNetworkProxy>
+#include "transfer/ProxySettings.h"
 
 namespace framix::transfer {
 
@@ -13,9 +13,7 @@ QString replyTextLimitDescription()
 
 void limitReadBuffer(QNetworkReply* reply, qint64 size)
 {
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(reply->url()));
-    if (proxies.isEmpty() || proxies.first().type() != QNetworkProxy::Socks5Proxy)
+    if (proxyTypeFor(reply->url()) != QNetworkProxy::Socks5Proxy)
         reply->setReadBufferSize(size);
 }
 

@@ -60,4 +60,11 @@ QNetworkProxy applicationProxy(const ProxySettings& settings)
     return proxy;
 }
 
+QNetworkProxy::ProxyType proxyTypeFor(const QUrl& url)
+{
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    return proxies.isEmpty() ? QNetworkProxy::NoProxy : proxies.first().type();
+}
+
 }  // namespace framix::transfer

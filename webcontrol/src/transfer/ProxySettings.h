@@ -3,6 +3,7 @@
 
 #include <QNetworkProxy>
 #include <QString>
+#include <QUrl>
 
 namespace framix::transfer {
 
@@ -27,5 +28,8 @@ ProxySettings proxySettingsFromEnvironment();
 
 // The application proxy for every kind but System; the password only goes with a user name.
 QNetworkProxy applicationProxy(const ProxySettings& settings);
+
+// The kind of proxy the settings in force put between the control and `url` (NoProxy for none).
+QNetworkProxy::ProxyType proxyTypeFor(const QUrl& url);
 
 }  // namespace framix::transfer

@@ -4,6 +4,7 @@
 #include <QNetworkProxy>
 
 #include "transfer/DirectReply.h"
+#include "transfer/ProxySettings.h"
 
 namespace framix::transfer {
 
@@ -29,7 +30,7 @@ bool carriedByTheControl(const QNetworkAccessManager& manager,
            request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt() ==
                QNetworkRequest::UserVerifiedRedirectPolicy &&
            manager.proxy().type() == QNetworkProxy::DefaultProxy && !manager.proxyFactory() &&
-           reachedDirectly(url);
+           proxyTypeFor(url) == QNetworkProxy::NoProxy;
 }
 
 }  // namespace

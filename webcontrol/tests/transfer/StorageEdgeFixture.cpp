@@ -2,14 +2,13 @@
 
 #include <QDeadlineTimer>
 #include <QTest>
-#include <QUrl>
 
 void StorageEdgeFixture::sync(const QString& method, const QString& service, const QString& name)
 {
     ajax(method, QStringLiteral("/sync"),
-         QStringLiteral("service_host=%1&service_key=k1&resource_name=%2")
-             .arg(QString::fromLatin1(QUrl::toPercentEncoding(service)),
-                  QString::fromLatin1(QUrl::toPercentEncoding(name))));
+         formLine({{QStringLiteral("service_host"), service},
+                   {QStringLiteral("service_key"), QStringLiteral("k1")},
+                   {QStringLiteral("resource_name"), name}}));
 }
 
 QString StorageEdgeFixture::serverLine(ServerProcess& server, const QString& name)

@@ -60,15 +60,11 @@ protected:
         js(method == QLatin1String("PROPFIND")
                ? QStringLiteral("fmx.ajaxOption('header', 'Depth: 1')")
                : QStringLiteral("fmx.ajaxOption('clear', '')"));
-        QStringList pairs;
-        const QList<QPair<QString, QString>> parameters = {
-            {QStringLiteral("service_host"), service.isEmpty() ? host : service},
-            {QStringLiteral("service_key"), QStringLiteral("k1")},
-            {QStringLiteral("resource_path"), path},
-            {QStringLiteral("resource_name"), name}};
-        for (const auto& parameter : parameters)
-            pairs << parameter.first + QLatin1Char('=') +
-                         QString::fromLatin1(QUrl::toPercentEncoding(parameter.second));
+        const QString form =
+            formLine({{QStringLiteral("service_host"), service.isEmpty() ? host : service},
+                      {QStringLiteral("service_key"), QStringLiteral("k1")},
+                      {QStringLiteral("resource_path"), path},
+                      {QStringLiteral("resource_name"), name}});
         // A listing asks for the properties it reads, in a body after the form line.
         const QString body = method == QLatin1String("PROPFIND")
                                  ? QStringLiteral(
@@ -76,7 +72,7 @@ protected:
                                        "xmlns=\"DAV:\"><prop><getcontentlength/><getlastmodified/>"
                                        "<resourcetype/></prop></propfind>")
                                  : QString();
-        ajax(method, QStringLiteral("/sync"), pairs.join(QLatin1Char('&')) + body);
+        ajax(method, QStringLiteral("/sync"), form + body);
         return waitForLog(entries);
     }
 

@@ -56,11 +56,7 @@ protected:
 
     void sync(const QString& method, const Parameters& parameters, const QString& tail = QString())
     {
-        QStringList pairs;
-        for (const auto& parameter : parameters)
-            pairs << parameter.first + QLatin1Char('=') +
-                         QString::fromLatin1(QUrl::toPercentEncoding(parameter.second));
-        ajax(method, QStringLiteral("/sync"), pairs.join(QLatin1Char('&')) + tail);
+        ajax(method, QStringLiteral("/sync"), formLine(parameters) + tail);
     }
 
     Parameters file(const QString& path, const QString& name, const QString& service = QString())

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUrl>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -278,6 +279,15 @@ void TransferFixture::ajax(const QString& method, const QString& url, const QStr
     const QVariant returned = js(QStringLiteral("fmx.ajax(%1, %2, %3, 'json')")
                                      .arg(jsString(method), jsString(url), jsString(data)));
     EXPECT_EQ(returned.toString(), QString()) << method.toStdString() << ' ' << url.toStdString();
+}
+
+QString TransferFixture::formLine(const QList<QPair<QString, QString>>& parameters)
+{
+    QStringList pairs;
+    for (const auto& parameter : parameters)
+        pairs << parameter.first + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(parameter.second));
+    return pairs.join(QLatin1Char('&'));
 }
 
 QStringList TransferFixture::waitForLog(int count)

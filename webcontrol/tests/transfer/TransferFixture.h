@@ -43,6 +43,8 @@ protected:
     bool makeCertificates();
 
     void ajax(const QString& method, const QString& url, const QString& data = QString());
+    // The form line of a request: each name with its value percent-encoded, joined by "&".
+    static QString formLine(const QList<QPair<QString, QString>>& parameters);
     // Runs the event loop until the script has recorded count entries (at most ten seconds).
     QStringList waitForLog(int count);
     // The storage root of the control ("DataLocation").
