@@ -201,11 +201,11 @@ private:
     bool calledByRunningReply(const QMetaMethod& signal) const;
     void finishRequest();
     void reportTransferError(int code, const std::optional<QString>& description = std::nullopt);
-    void stopRequest(int code, const QString& description);
+    // Cuts the running transfer off; `finishing` is its finishing step.
+    void stopRequest(int code, const QString& description,
+                     void (Framix::*finishing)() = &Framix::finishRequest);
     void dropReplyText();
     bool reportingProgress_ = false;
-    // Whether connections of the last transfer were let through without their certificate check.
-    bool uncheckedConnections_ = false;
 };
 
 extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,

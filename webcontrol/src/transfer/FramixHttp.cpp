@@ -19,14 +19,15 @@
 namespace {
 
 // Adds the authorities of ssl/ca.pem to the default set. The set is only replaced when something
-// is new, so repeated transfers do not grow it; the system's roots stay trusted alongside. True
-// when the set changed.
-bool trustCertificateFile()
+// is new, so repeated transfers do not grow it; the system's roots stay trusted alongside.
+// Connections kept open verify with the authorities they started with, but the transfers only
+// reuse a connection made with the same set.
+void trustCertificateFile()
 {
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(
         QStringLiteral("ssl/ca.pem"), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     if (certificates.isEmpty())
-        return false;
+        return;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> trusted = configuration.caCertificates();
     if (trusted.isEmpty())
@@ -39,10 +40,9 @@ bool trustCertificateFile()
         }
     }
     if (!added)
-        return false;
+        return;
     configuration.setCaCertificates(trusted);
     QSslConfiguration::setDefaultConfiguration(configuration);
-    return true;
 }
 
 }  // namespace
@@ -67,12 +67,7 @@ void Framix::prepareTransfer()
     currentReply = nullptr;
     replyText.clear();
     replyBytes.clear();
-    // Connections kept open from earlier transfers still verify with the authorities they started
-    // with; new authorities only count on new connections. A connection whose certificate check was
-    // waived would be reused, unchecked, by the next transfer to the same server.
-    if (trustCertificateFile() || uncheckedConnections_)
-        networkManager->clearConnectionCache();
-    uncheckedConnections_ = optionNoCertificateCheck;
+    trustCertificateFile();
 }
 
 // One transfer at a time: the state of a transfer still running would mix with the new one's (its
@@ -134,9 +129,9 @@ void Framix::remoteRequest(const QByteArray& method, const QByteArray& url, cons
     adoptReply(reply);
     if (!reply)
         return;
-    // The network thread waits while this much is unread, so a server faster than the GUI thread
-    // fills no memory.
-    framix::transfer::limitReadBuffer(reply, framix::transfer::replyReadBuffer);
+    // The server waits while this much is unread, so a server faster than the GUI thread fills no
+    // memory.
+    reply->setReadBufferSize(framix::transfer::replyReadBuffer);
     connect(reply, &QNetworkReply::finished, this, &Framix::remoteRequestFinished);
     connect(reply, &QNetworkReply::readyRead, this, &Framix::remoteRequestReadyRead);
     connect(reply, &QNetworkReply::errorOccurred, this, &Framix::remoteRequestError);
@@ -185,14 +180,14 @@ void Framix::dropReplyText()
 
 // The running request is cut off: the script gets the error and, as after any failure, the
 // finishing step's result.
-void Framix::stopRequest(int code, const QString& description)
+void Framix::stopRequest(int code, const QString& description, void (Framix::*finishing)())
 {
     QNetworkReply* reply = currentReply;
     disconnect(reply, nullptr, this, nullptr);
     reply->abort();
     currentReply = nullptr;
     reportTransferError(code, description);
-    finishRequest();
+    (this->*finishing)();
 }
 
 void Framix::remoteRequestProgress(qlonglong bytes_received, qlonglong bytes_total)

@@ -13,6 +13,7 @@
 #include "transfer/LocalPaths.h"
 #include "transfer/LocalStorage.h"
 #include "transfer/RemoteStorage.h"
+#include "transfer/ReplaceFile.h"
 #include "transfer/SyncFile.h"
 #include "transfer/SyncParameters.h"
 #include "transfer/TransferTexts.h"
@@ -74,6 +75,9 @@ void Framix::startSync(const QByteArray& method)
 
     QNetworkRequest request(layout.remoteUrl);
     transfer::addCustomHeaders(request, optionHeaders);
+    // A file is stored and fetched byte for byte, never as an encoding the server chose.
+    if (!request.hasRawHeader("Accept-Encoding"))
+        request.setRawHeader("Accept-Encoding", "identity");
     // Redirects are judged and counted one by one (syncReplyRedirected).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -170,7 +174,7 @@ QNetworkReply* Framix::startSyncDownload(const QNetworkRequest& request,
         return nullptr;
     }
     QNetworkReply* reply = networkManager->get(request);
-    transfer::limitReadBuffer(reply, downloadBufferSize);
+    reply->setReadBufferSize(downloadBufferSize);
     return reply;
 }
 
@@ -253,6 +257,8 @@ void Framix::watchSyncReply(QNetworkReply* reply)
         finishSyncReply(reply);
         return;
     }
+    if (reply->readBufferSize() == 0)
+        reply->setReadBufferSize(transfer::replyReadBuffer);
     connect(reply, &QNetworkReply::finished, this, &Framix::remoteSyncFinished);
     connect(reply, &QNetworkReply::readyRead, this, &Framix::remoteSyncReadyRead);
     connect(reply, &QNetworkReply::errorOccurred, this,
@@ -299,11 +305,17 @@ void Framix::remoteSyncReadyRead()
 {
     if (!calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::readyRead)))
         return;
+    const QByteArray chunk = currentReply->readAll();
+    // An upload's answer is of no use; it is taken only so that the server is not kept waiting.
     if (transfer::isUpload(syncFile))
         return;
-    const QByteArray chunk = currentReply->readAll();
     if (!transfer::isDownload(syncFile)) {
         replyText.append(transfer::cString(chunk));
+        if (replyText.size() > transfer::replyTextLimit) {
+            replyText.clear();
+            stopRequest(QNetworkReply::UnknownNetworkError, transfer::replyTextLimitDescription(),
+                        &Framix::finishSync);
+        }
         return;
     }
     if (syncFile.write(chunk) != chunk.size()) {
@@ -353,6 +365,8 @@ void Framix::makeRemoteFolders()
     transfer::addCustomHeaders(request, optionHeaders);
     QNetworkReply* reply = networkManager->sendCustomRequest(request, "MKCOL");
     adoptReply(reply);
+    reply->setReadBufferSize(transfer::replyReadBuffer);
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply == currentReply)
             makeRemoteFolders();
@@ -367,13 +381,20 @@ void Framix::finishSync()
     }
     if (syncFile.isOpen()) {
         const bool download = transfer::isDownload(syncFile);
+        if (download && !transfer::flushToDisk(syncFile)) {
+            failSync("\nerror writing local file:" + syncFile.errorString().toUtf8(),
+                     "{\"error\":\"error writing local file\"}");
+            syncFile.close();
+            deferSuccess(QString());
+            return;
+        }
         syncFile.close();
         if (download) {
             QString finalName = syncFile.fileName();
             finalName.remove(QRegExp(QStringLiteral("\\.partial$"), Qt::CaseSensitive));
-            if (QFileInfo::exists(finalName) || QFileInfo(finalName).isSymLink())
-                QFile::remove(finalName);
-            if (!syncFile.rename(finalName)) {
+            // Renamed over the old file: at no moment is there neither, and a failed rename
+            // leaves the old one.
+            if (!transfer::replaceFile(syncFile.fileName(), finalName)) {
                 failSync("\nfailed to rename partial to resource-name",
                          "{\"message\":\"failed to rename partial on localhost\"}");
                 return;

@@ -1,7 +1,5 @@
 #include "transfer/HttpOutcome.h"
 
-#include "transfer/ProxySettings.h"
-
 namespace framix::transfer {
 
 QString replyTextLimitDescription()
@@ -9,12 +7,6 @@ QString replyTextLimitDescription()
     return QStringLiteral("reply larger than the limit of %1 MB (%2 bytes), transfer stopped")
         .arg(replyTextLimit / (1024 * 1024))
         .arg(replyTextLimit);
-}
-
-void limitReadBuffer(QNetworkReply* reply, qint64 size)
-{
-    if (proxyTypeFor(reply->url()) != QNetworkProxy::Socks5Proxy)
-        reply->setReadBufferSize(size);
 }
 
 void followSafeRedirects(QNetworkRequest& request)

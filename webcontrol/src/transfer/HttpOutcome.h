@@ -15,13 +15,8 @@ namespace framix::transfer {
 // host's memory with it.
 constexpr qint64 replyTextLimit = 64 * 1024 * 1024;
 
-// What the network library may hold unread for one reply.
+// What a reply may hold unread: the server waits while the reader has not taken it.
 constexpr qint64 replyReadBuffer = 1024 * 1024;
-
-// Sets what the network library may hold unread for `reply`, except through a SOCKS proxy: there
-// the library stops reading for good once the limit has been reached (a reply of a few megabytes
-// never finishes), so a reply through one is read as it comes.
-void limitReadBuffer(QNetworkReply* reply, qint64 size);
 
 // The error description that names the limit.
 QString replyTextLimitDescription();

@@ -1,10 +1,13 @@
-// The errors and texts the network library reports, for requests the control carries itself: the
-// page sees the same, whichever of the two carried its request.
+// The error codes and texts a page sees for a failed transfer: the network library's codes, with
+// libcurl's results mapped onto them, so that every failure keeps the code pages rely on.
 #pragma once
 
-#include <QAbstractSocket>
+#include <curl/curl.h>
+
 #include <QByteArray>
+#include <QList>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QString>
 #include <QUrl>
 
@@ -20,8 +23,25 @@ struct NetworkFailure
 QNetworkReply::NetworkError networkErrorForStatus(int status);
 QString statusErrorText(const QUrl& url, int status, const QByteArray& reason);
 
-// For a connection that failed; `detail` is the socket's own text, for what has no text of its own.
-NetworkFailure socketFailure(QAbstractSocket::SocketError error, const QString& host,
-                             const QString& detail);
+// What curl told of a transfer that failed.
+struct CurlResult
+{
+    CURLcode code = CURLE_OK;
+    QString host;            // of the server asked for
+    QString proxyHost;       // empty without a proxy
+    long osError = 0;        // CURLINFO_OS_ERRNO
+    long connectStatus = 0;  // the HTTP proxy's answer to CONNECT, 0 when there was none
+    long proxyError = 0;     // CURLINFO_PROXY_ERROR
+    QString detail;          // curl's own error text
+};
+
+NetworkFailure curlFailure(const CurlResult& result);
+
+// Whether the result is a failed certificate check or handshake.
+bool isTlsFailure(CURLcode code);
+
+// The network library's certificate errors for an OpenSSL verification result (X509_V_ERR_*);
+// empty for 0.
+QList<QSslError::SslError> certificateErrors(long verifyResult);
 
 }  // namespace framix::transfer

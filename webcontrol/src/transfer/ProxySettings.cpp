@@ -60,11 +60,36 @@ QNetworkProxy applicationProxy(const ProxySettings& settings)
     return proxy;
 }
 
-QNetworkProxy::ProxyType proxyTypeFor(const QUrl& url)
+QNetworkProxy proxyFor(const QNetworkProxy& managerProxy, const QUrl& url)
 {
+    if (managerProxy.type() != QNetworkProxy::DefaultProxy)
+        return managerProxy;
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    return proxies.isEmpty() ? QNetworkProxy::NoProxy : proxies.first().type();
+    return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+}
+
+QByteArray curlProxyAddress(const QNetworkProxy& proxy)
+{
+    QByteArray scheme;
+    switch (proxy.type()) {
+        case QNetworkProxy::Socks5Proxy:
+            scheme = "socks5h://";
+            break;
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::HttpCachingProxy:
+            scheme = "http://";
+            break;
+        default:
+            return QByteArray();
+    }
+    QUrl address;
+    address.setHost(proxy.hostName());
+    if (address.host().isEmpty())
+        return QByteArray();
+    address.setPort(proxy.port());
+    // The authority alone, IPv6 addresses in brackets, nothing a host name could smuggle in.
+    return scheme + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveUserInfo).mid(2);
 }
 
 }  // namespace framix::transfer

@@ -29,7 +29,12 @@ ProxySettings proxySettingsFromEnvironment();
 // The application proxy for every kind but System; the password only goes with a user name.
 QNetworkProxy applicationProxy(const ProxySettings& settings);
 
-// The kind of proxy the settings in force put between the control and `url` (NoProxy for none).
-QNetworkProxy::ProxyType proxyTypeFor(const QUrl& url);
+// The proxy the settings in force put between the control and `url`: the manager's own when it
+// has one, else the application's or the system's (NoProxy for none).
+QNetworkProxy proxyFor(const QNetworkProxy& managerProxy, const QUrl& url);
+
+// The proxy as libcurl names it ("socks5h://host:port", "http://host:port"; empty for none).
+// Host names go to a SOCKS proxy unresolved, as the network library sends them.
+QByteArray curlProxyAddress(const QNetworkProxy& proxy);
 
 }  // namespace framix::transfer

@@ -46,7 +46,7 @@ QByteArray listingRequestBody(const QByteArray& afterFormLine)
 
 bool isMissingFolderStatus(int status)
 {
-    return status == 404 || status == 409;
+    return status == 404 || status == 409 || status == 500;
 }
 
 bool mayFollowRedirect(const QByteArray& method, int status, const QUrl& from, const QUrl& to)

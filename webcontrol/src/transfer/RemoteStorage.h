@@ -35,7 +35,8 @@ QByteArray listingRequestBody(const QByteArray& afterFormLine);
 
 // The answers to a PUT that mean a parent folder is missing: 409 is what WebDAV prescribes, and
 // 404 is what servers answer that treat the missing parent as the missing resource. A PUT creates
-// its resource, so a 404 cannot mean anything else.
+// its resource, so a 404 cannot mean anything else. Some servers answer 500 where 409 is meant;
+// making the folders and trying once more costs nothing when the failure was something else.
 bool isMissingFolderStatus(int status);
 
 }  // namespace framix::transfer

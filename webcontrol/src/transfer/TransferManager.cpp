@@ -1,49 +1,52 @@
 #include "transfer/TransferManager.h"
 
-#include <QFile>
-#include <QNetworkProxy>
+#include <QSslConfiguration>
 
-#include "transfer/DirectReply.h"
-#include "transfer/ProxySettings.h"
+#include "transfer/CurlMulti.h"
+#include "transfer/CurlReply.h"
 
 namespace framix::transfer {
 
-namespace {
-
-// What the control's own transfers do exactly as the library would: a download, or an upload of a
-// file, to a server that is reached without a proxy and asks for no credentials of the URL's, each
-// redirect put to the caller (as the storage transfers ask). Anything else stays with the library.
-bool carriedByTheControl(const QNetworkAccessManager& manager,
-                         QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
-                         QIODevice* outgoingData)
+TransferManager::TransferManager(QObject* parent)
+    : QNetworkAccessManager(parent), multi_(new CurlMulti(this))
 {
-    const QUrl url = request.url();
-    const QString scheme = url.scheme();
-    const bool download = operation == QNetworkAccessManager::GetOperation && !outgoingData;
-    const bool upload = (operation == QNetworkAccessManager::PutOperation ||
-                         operation == QNetworkAccessManager::PostOperation) &&
-                        qobject_cast<QFile*>(outgoingData) && outgoingData->isOpen() &&
-                        !outgoingData->isSequential();
-    return (download || upload) &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           url.userInfo().isEmpty() &&
-           request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt() ==
-               QNetworkRequest::UserVerifiedRedirectPolicy &&
-           manager.proxy().type() == QNetworkProxy::DefaultProxy && !manager.proxyFactory() &&
-           proxyTypeFor(url) == QNetworkProxy::NoProxy;
 }
 
-}  // namespace
+TransferManager::~TransferManager()
+{
+    // Replies leave the multi before it goes.
+    qDeleteAll(findChildren<CurlReply*>(QString(), Qt::FindDirectChildrenOnly));
+    delete multi_;
+}
+
+// The default configuration holds authorities only once some have been added to the system's
+// (ssl/ca.pem); libcurl then gets the whole set, else it keeps the system's own.
+QByteArray TransferManager::trustedAuthorities()
+{
+    const QList<QSslCertificate> authorities =
+        QSslConfiguration::defaultConfiguration().caCertificates();
+    if (authorities != authorities_) {
+        authorities_ = authorities;
+        authoritiesPem_.clear();
+        for (const QSslCertificate& authority : authorities)
+            authoritiesPem_ += authority.toPem();
+    }
+    return authoritiesPem_;
+}
 
 QNetworkReply* TransferManager::createRequest(Operation operation, const QNetworkRequest& request,
                                               QIODevice* outgoingData)
 {
-    if (!carriedByTheControl(*this, operation, request, outgoingData))
+    const QString scheme = request.url().scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return QNetworkAccessManager::createRequest(operation, request, outgoingData);
-    const QByteArray verb = operation == GetOperation   ? QByteArrayLiteral("GET")
-                            : operation == PutOperation ? QByteArrayLiteral("PUT")
-                                                        : QByteArrayLiteral("POST");
-    auto* reply = new DirectReply(operation, verb, request, outgoingData, this);
+    CurlSettings settings;
+    settings.multi = multi_;
+    settings.managerProxy = proxy();
+    settings.cookieJar = cookieJar();
+    // Also for http: a redirect may lead to https.
+    settings.trustedAuthorities = trustedAuthorities();
+    auto* reply = new CurlReply(settings, operation, request, outgoingData, this);
     if (autoDeleteReplies())
         connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     return reply;

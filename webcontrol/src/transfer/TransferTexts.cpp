@@ -1,6 +1,7 @@
 #include "transfer/TransferTexts.h"
 
 #include "core/JsonText.h"
+#include "transfer/TransferTimeouts.h"
 
 namespace framix::transfer {
 
@@ -12,7 +13,11 @@ QString networkErrorText(int code, bool haveReply, const QString& replyDescripti
         text += QStringLiteral(",\"message\":\"") + framix::core::jsonEscaped(replyDescription) +
                 QLatin1Char('"');
     if (!replyText.isEmpty()) {
-        QString remote = QString::fromUtf8(replyText);
+        int kept = qMin(replyText.size(), remoteMessageLimit);
+        // A cut inside a character's bytes would leave a replacement character behind.
+        while (kept < replyText.size() && kept > 0 && (uchar(replyText[kept]) & 0xc0) == 0x80)
+            --kept;
+        QString remote = QString::fromUtf8(replyText.constData(), kept);
         remote.replace(QLatin1Char('"'), QStringLiteral("&osi_quote;"));
         remote.replace(QLatin1Char('\n'), QStringLiteral("&osi_newline;"));
         text += QStringLiteral(",\"remote_message\":\"") + framix::core::jsonEscaped(remote) +
@@ -29,8 +34,11 @@ QByteArray cString(const QByteArray& bytes)
 
 void addCustomHeaders(QNetworkRequest& request, const QMap<QString, QString>& headers)
 {
-    for (auto header = headers.cbegin(); header != headers.cend(); ++header)
-        request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+    for (auto header = headers.cbegin(); header != headers.cend(); ++header) {
+        if (!isTimeoutOption(header.key()))
+            request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+    }
+    setTransferTimeouts(request, transferTimeouts(headers));
 }
 
 }  // namespace framix::transfer

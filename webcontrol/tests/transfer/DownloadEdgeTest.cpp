@@ -156,7 +156,7 @@ TEST_F(DownloadEdges, AReplyNobodyReadsHoldsNoMoreThanItsReadBuffer)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::UserVerifiedRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
-        ASSERT_TRUE(reply->inherits("framix::transfer::DirectReply"))
+        ASSERT_TRUE(reply->inherits("framix::transfer::CurlReply"))
             << reply->metaObject()->className();
         reply->ignoreSslErrors();
         reply->setReadBufferSize(readBuffer);

@@ -113,14 +113,13 @@ TEST_F(UploadEdges, EveryKindOfAnswerEndsTheUploadAsTheServerSaid)
     }
 }
 
-// The same uploads through a SOCKS proxy go through the network library: the page must not
-// tell the two apart.
+// The same uploads through a SOCKS proxy: the page must not tell the two apart.
 TEST_F(UploadEdges, ThePageSeesWhatTheNetworkLibraryWouldShow)
 {
     auto proxy = startServer({QStringLiteral("socks5")});
     ASSERT_TRUE(proxy);
-    // Not "interim": the library takes a 102 answer for the final one and fails the upload.
-    const char* kinds[] = {"continue", "until-close", "slow", "missing", "early", "auth"};
+    const char* kinds[] = {"interim", "continue", "until-close", "slow",
+                           "missing", "early",    "auth"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         QStringList seen[2];
@@ -140,7 +139,9 @@ TEST_F(UploadEdges, ThePageSeesWhatTheNetworkLibraryWouldShow)
             seen[proxied] = settledLog(1)
                                 .replaceInStrings(host, QStringLiteral("HOST"))
                                 .replaceInStrings(name, QStringLiteral("NAME"));
-            if (QLatin1String(kind) != QLatin1String("missing")) {
+            // A body refused before it was sent need not reach the server whole.
+            if (QLatin1String(kind) != QLatin1String("missing") &&
+                QLatin1String(kind) != QLatin1String("early")) {
                 const QString line = serverLine(*edges, name);
                 EXPECT_TRUE(line.endsWith(QString::fromLatin1(hash))) << line.toStdString();
             }

@@ -1,4 +1,4 @@
-// The errors the page sees for an upload the control carries itself: those of the network library.
+// The errors the page sees for a failed HTTP status: those of the network library.
 #include <gtest/gtest.h>
 
 #include "transfer/NetworkErrors.h"
@@ -7,7 +7,7 @@ namespace {
 
 using namespace framix::transfer;
 
-TEST(NetworkErrorsTest, StatusesAndSocketFailuresMapAsTheNetworkLibraryMapsThem)
+TEST(NetworkErrorsTest, StatusesMapAsTheNetworkLibraryMapsThem)
 {
     const struct
     {
@@ -35,17 +35,6 @@ TEST(NetworkErrorsTest, StatusesAndSocketFailuresMapAsTheNetworkLibraryMapsThem)
               QStringLiteral("Error transferring http://h/a b - server replied: Conflict"));
     EXPECT_EQ(statusErrorText(url, 401, "Unauthorized"),
               QStringLiteral("Host requires authentication"));
-
-    EXPECT_EQ(socketFailure(QAbstractSocket::ConnectionRefusedError, "h", "x").code,
-              QNetworkReply::ConnectionRefusedError);
-    EXPECT_EQ(socketFailure(QAbstractSocket::HostNotFoundError, "far.example", "x").text,
-              QStringLiteral("Host far.example not found"));
-    EXPECT_EQ(socketFailure(QAbstractSocket::SslHandshakeFailedError, "h", "x").code,
-              QNetworkReply::SslHandshakeFailedError);
-    const NetworkFailure other =
-        socketFailure(QAbstractSocket::NetworkError, "h", QStringLiteral("Network unreachable"));
-    EXPECT_EQ(other.code, QNetworkReply::UnknownNetworkError);
-    EXPECT_EQ(other.text, QStringLiteral("Network unreachable"));
 }
 
 }  // namespace
