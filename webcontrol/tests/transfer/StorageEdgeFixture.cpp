@@ -33,11 +33,5 @@ QStringList StorageEdgeFixture::settledLog(int count)
 
 void StorageEdgeFixture::useSocksProxy(quint16 proxyPort)
 {
-    if (proxyPort == 0) {
-        qunsetenv("tavesk.settings.proxy.type");
-        return;
-    }
-    qputenv("tavesk.settings.proxy.type", "Socks5Proxy");
-    qputenv("tavesk.settings.proxy.host", "127.0.0.1");
-    qputenv("tavesk.settings.proxy.port", QByteArray::number(proxyPort));
+    useProxy("Socks5Proxy", proxyPort);
 }

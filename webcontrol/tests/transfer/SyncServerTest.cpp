@@ -1,96 +1,19 @@
-// Storage transfers against WebDAV servers nobody on this project wrote, each started by the test:
-// names that are hard to carry in a URL, folders the server does not have yet, and listings that
-// the page reads alike from a server and from the local stand-in.
+// Storage transfers against WebDAV servers nobody on this project wrote, straight and through
+// proxies: names that are hard to carry in a URL, folders the server does not have yet, and
+// listings that the page reads alike from a server and from the local stand-in.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "TransferFixture.h"
+#include "SyncServerFixture.h"
 
 namespace {
 
 const QString transferComplete = QStringLiteral("success:{\"success\":\"transfer complete\"}");
 const QString removalComplete = QStringLiteral("success:{\"success\":\"removal complete\"}");
 
-// What a page does with a listing: names decoded from the hrefs, sizes and dates as numbers.
-const char* const listingScript = R"(
-function listing(xml) {
-  var doc = new DOMParser().parseFromString(xml, 'text/xml');
-  if (doc.getElementsByTagName('parsererror').length) return 'not well-formed';
-  var out = [];
-  var responses = doc.getElementsByTagNameNS('DAV:', 'response');
-  for (var i = 0; i < responses.length; ++i) {
-    var r = responses[i];
-    var href = r.getElementsByTagNameNS('DAV:', 'href')[0].textContent;
-    var parts = href.replace(/\/$/, '').split('/');
-    var name = decodeURIComponent(parts[parts.length - 1]);
-    if (r.getElementsByTagNameNS('DAV:', 'collection').length) {
-      out.push(name + '/');
-      continue;
-    }
-    var size = r.getElementsByTagNameNS('DAV:', 'getcontentlength')[0].textContent;
-    var modified = r.getElementsByTagNameNS('DAV:', 'getlastmodified')[0].textContent;
-    out.push(name + '|' + size + '|' + new Date(modified).toISOString());
-  }
-  return out.sort().join('\n');
-}
-)";
-
-class SyncServer : public TransferFixture, public ::testing::WithParamInterface<int>
-{
-protected:
-    void SetUp() override
-    {
-        TransferFixture::SetUp();
-        root = storageRoot();
-        ASSERT_FALSE(root.isEmpty());
-        dav = startWebdav(static_cast<Webdav>(GetParam()));
-        ASSERT_TRUE(dav) << webdavName(GetParam());
-        host = QStringLiteral("http://127.0.0.1:%1").arg(dav->port());
-        js(QString::fromLatin1(listingScript));
-    }
-
-    QStringList run(const QString& method, const QString& path, const QString& name,
-                    const QString& service = QString(), int entries = 1)
-    {
-        js(QStringLiteral("log = []"));
-        // A listing of one level, as a page asks for it: Apache refuses an unbounded one, and a
-        // removal with this header.
-        js(method == QLatin1String("PROPFIND")
-               ? QStringLiteral("fmx.ajaxOption('header', 'Depth: 1')")
-               : QStringLiteral("fmx.ajaxOption('clear', '')"));
-        const QString form =
-            formLine({{QStringLiteral("service_host"), service.isEmpty() ? host : service},
-                      {QStringLiteral("service_key"), QStringLiteral("k1")},
-                      {QStringLiteral("resource_path"), path},
-                      {QStringLiteral("resource_name"), name}});
-        // A listing asks for the properties it reads, in a body after the form line.
-        const QString body = method == QLatin1String("PROPFIND")
-                                 ? QStringLiteral(
-                                       "\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?><propfind "
-                                       "xmlns=\"DAV:\"><prop><getcontentlength/><getlastmodified/>"
-                                       "<resourcetype/></prop></propfind>")
-                                 : QString();
-        ajax(method, QStringLiteral("/sync"), form + body);
-        return waitForLog(entries);
-    }
-
-    QString pageListing(const QString& replyEntry)
-    {
-        return js(QStringLiteral("listing(%1)").arg(jsString(replyEntry.mid(8)))).toString();
-    }
-
-    QString local(const QString& path) const { return root + QStringLiteral("/k1/") + path; }
-    QString remote(const QString& path) const
-    {
-        return webdavRoot() + QStringLiteral("/userdata/k1/") + path;
-    }
-
-    QString root;
-    QString host;
-    std::unique_ptr<ServerProcess> dav;
-};
+using SyncServer = SyncServerFixture;
 
 TEST_P(SyncServer, NamesTravelUnchangedBothWays)
 {
@@ -197,9 +120,9 @@ TEST_P(SyncServer, PageReadsLocalAndRemoteListingsAlike)
         << remoteListing[0].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, SyncServer, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(webdavName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, SyncServer,
+                         ::testing::Combine(::testing::Range(0, webdavCount),
+                                            ::testing::Range(0, SyncServerFixture::routeCount)),
+                         SyncServerFixture::caseName);
 
 }  // namespace

@@ -9,10 +9,12 @@
 Paths of the HTTP servers that begin with a redirect prefix are answered with that redirect to the
 rest of the path (the body says so, as servers' pages do):
   /rSTATUS/REST          STATUS, Location /REST on this server
-  /rSTATUS-PORT/REST     STATUS, Location http://127.0.0.1:PORT/REST
-  /rSTATUS-sPORT/REST    STATUS, Location https://127.0.0.1:PORT/REST
+  /rSTATUS-PORT/REST     STATUS, Location http://HOST:PORT/REST
+  /rSTATUS-sPORT/REST    STATUS, Location https://HOST:PORT/REST
   /rSTATUS-none/REST     STATUS without a Location
   /loop/REST             302 to /loop/x/REST, and so on for ever
+HOST is the name the request was sent to (its Host header), so that a redirect that came through a
+proxy leads through it again.
 
 Every server listens on 127.0.0.1, prints its port on the first line of its output and then one
 line per request it handled. The proxies connect every target to 127.0.0.1, whatever host name the
@@ -54,7 +56,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if port == "none":
                 location = None
             elif port:
-                location = "%s://127.0.0.1:%s%s" % ("https" if secure else "http", port, rest)
+                host = (self.headers.get("Host") or "127.0.0.1").rsplit(":", 1)[0]
+                location = "%s://%s:%s%s" % ("https" if secure else "http", host, port, rest)
             else:
                 location = rest
         say("redirect %s %s %d body=%d" % (self.command, self.path, status, len(data)))
