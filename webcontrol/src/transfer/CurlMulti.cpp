@@ -99,16 +99,23 @@ void CurlMulti::watch(curl_socket_t socket, int what)
         return;
     }
     Watch& watch = watches_[socket];
-    const auto notifier = [this, socket](QSocketNotifier::Type type, int event) {
+    const auto notifier = [this, socket](QSocketNotifier::Type type) {
         auto* made = new QSocketNotifier(qintptr(socket), type, this);
-        connect(made, &QSocketNotifier::activated, this,
-                [this, socket, event] { act(socket, event); });
+        connect(made, &QSocketNotifier::activated, this, [this, socket, type] {
+            // While sending, curl is asked to look for an answer first: a server that answers
+            // early and closes would otherwise meet a write that fails, and its answer be lost.
+            const Watch watch = watches_.value(socket);
+            const bool reading = watch.read && watch.read->isEnabled();
+            act(socket, type == QSocketNotifier::Read
+                            ? CURL_CSELECT_IN
+                            : CURL_CSELECT_OUT | (reading ? CURL_CSELECT_IN : 0));
+        });
         return made;
     };
     if (!watch.read)
-        watch.read = notifier(QSocketNotifier::Read, CURL_CSELECT_IN);
+        watch.read = notifier(QSocketNotifier::Read);
     if (!watch.write)
-        watch.write = notifier(QSocketNotifier::Write, CURL_CSELECT_OUT);
+        watch.write = notifier(QSocketNotifier::Write);
     watch.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
     watch.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
 }

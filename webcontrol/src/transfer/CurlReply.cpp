@@ -178,6 +178,9 @@ void CurlReply::setOptions()
     curl_easy_setopt(easy, CURLOPT_URL, url().toEncoded().constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // As the network library speaks: HTTP/2 servers cut a stream they answered early, which curl
+    // takes for a broken connection.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlReply::headerCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -229,7 +232,10 @@ void CurlReply::setOptions()
     if (!proxy.user().isEmpty()) {
         curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        // Basic goes with the first request, so that an upload is not sent twice, or refused
+        // half-way and sent again; a proxy that wants another scheme gets a second round.
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
+                         proxyAuthNegotiated_ ? CURLAUTH_ANY : CURLAUTH_BASIC);
     }
 
     if (url().scheme() == QLatin1String("https")) {
@@ -500,6 +506,14 @@ void CurlReply::transferDone(CURLcode result)
     stopTransfer();
     if (failure_) {
         fail(failure_->code, failure_->text);
+        return;
+    }
+    const bool proxyRefused =
+        outcome.connectStatus == 407 || (head_.complete() && head_.status() == 407);
+    if (proxyRefused && !proxyAuthNegotiated_ && !outcome.proxyHost.isEmpty() &&
+        !proxyFor(settings_.managerProxy, url()).user().isEmpty()) {
+        proxyAuthNegotiated_ = true;
+        startHop();
         return;
     }
     if (result != CURLE_OK) {

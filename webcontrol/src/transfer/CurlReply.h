@@ -105,6 +105,7 @@ private:
 
     int redirects_ = 0;
     bool crossedOrigin_ = false;
+    bool proxyAuthNegotiated_ = false;
     bool redirectAllowed_ = false;
     bool awaitingRedirect_ = false;
 

@@ -274,7 +274,9 @@ void Framix::syncReplyError(QNetworkReply* reply, QNetworkReply::NetworkError er
 {
     if (reply != currentReply)
         return;
-    if (syncRequest.mayRetry && transfer::isMissingFolderStatus(httpStatus(reply))) {
+    if (syncRequest.mayRetry &&
+        transfer::isMissingFolderStatus(httpStatus(reply),
+                                        error == QNetworkReply::RemoteHostClosedError)) {
         syncRequest.foldersMissing = true;
         return;
     }

@@ -44,9 +44,9 @@ QByteArray listingRequestBody(const QByteArray& afterFormLine)
     return afterFormLine;
 }
 
-bool isMissingFolderStatus(int status)
+bool isMissingFolderStatus(int status, bool cutOff)
 {
-    return status == 404 || status == 409 || status == 500;
+    return status == 404 || status == 409 || status == 500 || (cutOff && status == 0);
 }
 
 bool mayFollowRedirect(const QByteArray& method, int status, const QUrl& from, const QUrl& to)

@@ -37,6 +37,8 @@ QByteArray listingRequestBody(const QByteArray& afterFormLine);
 // 404 is what servers answer that treat the missing parent as the missing resource. A PUT creates
 // its resource, so a 404 cannot mean anything else. Some servers answer 500 where 409 is meant;
 // making the folders and trying once more costs nothing when the failure was something else.
-bool isMissingFolderStatus(int status);
+// A server that refuses a body early closes on the rest of it, and the connection may break
+// before its answer could be read (`cutOff`, with no status): that is tried once more too.
+bool isMissingFolderStatus(int status, bool cutOff = false);
 
 }  // namespace framix::transfer

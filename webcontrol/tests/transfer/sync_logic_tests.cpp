@@ -150,6 +150,21 @@ TEST(ListingBodyTest, StartsAfterTheFormLinesLineBreak)
         EXPECT_EQ(listingRequestBody(c.tail), QByteArray(c.body)) << c.tail;
 }
 
+TEST(MissingFolderTest, AnswersThatMakeTheFoldersAndTryOnceMore)
+{
+    const struct
+    {
+        int status;
+        bool cutOff;
+        bool retried;
+    } cases[] = {{404, false, true},  {409, false, true},  {500, false, true},  {0, true, true},
+                 {0, false, false},   {403, false, false}, {401, false, false}, {507, false, false},
+                 {201, false, false}, {403, true, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(framix::transfer::isMissingFolderStatus(c.status, c.cutOff), c.retried)
+            << c.status << " " << c.cutOff;
+}
+
 TEST(RedirectTest, SameSchemeOrHttpsAndTheMethodKept)
 {
     const QUrl http(QStringLiteral("http://h/a"));
