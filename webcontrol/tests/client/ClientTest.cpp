@@ -168,7 +168,7 @@ TEST_F(Client, RefusingProxyIsAProxyError)
 }
 
 // The declarations name every script-visible member of the bridge, in the control's order, with
-// the control's parameter names.
+// the control's parameter names; the control's own slots are declared too, uncallable.
 TEST(ClientTypes, DeclareEveryScriptVisibleMemberOfTheBridge)
 {
     QFile file(QStringLiteral(CLIENT_TYPES));
@@ -187,8 +187,12 @@ TEST(ClientTypes, DeclareEveryScriptVisibleMemberOfTheBridge)
         const QRegularExpressionMatch found = match.next();
         const bool signal = !found.captured(1).isEmpty();
         QStringList names;
-        for (auto p = parameter.globalMatch(found.captured(signal ? 2 : 4)); p.hasNext();)
-            names << p.next().captured(1);
+        for (auto p = parameter.globalMatch(found.captured(signal ? 2 : 4)); p.hasNext();) {
+            // "this: never" marks the control's own slots; it is no parameter of the control's.
+            const QString name = p.next().captured(1);
+            if (name != QLatin1String("this"))
+                names << name;
+        }
         declared << found.captured(signal ? 1 : 3) + '(' + names.join(',') + ')';
     }
 
