@@ -165,8 +165,9 @@
     }
 
     // Form data as the control reads it: name=value pairs joined by "&", values percent-encoded.
-    // The control decodes values but not names, so a name cannot carry the separators.
-    function formText(fields) {
+    // The control decodes values but not names, so a name cannot carry the separators. The host
+    // reads decoded values up to a NUL, so for it (withoutNul) a value holding one is refused.
+    function formText(fields, withoutNul) {
         if (fields === undefined || fields === null) {
             return "";
         }
@@ -179,8 +180,11 @@
                                    "line break, nor be empty: " + JSON.stringify(name));
             }
             var value = fields[name];
-            return name + "=" + encodeURIComponent(value === undefined || value === null ?
-                                                   "" : String(value));
+            value = value === undefined || value === null ? "" : String(value);
+            if (withoutNul) {
+                refuseNul(value, "the field " + JSON.stringify(name), "");
+            }
+            return name + "=" + encodeURIComponent(value);
         }).join("&");
     }
 
@@ -658,9 +662,6 @@
             if (withName) {
                 fields.resource_name = place.name === undefined ? "" : String(place.name);
             }
-            Object.keys(fields).forEach(function (name) {
-                refuseNul(fields[name], name, "");
-            });
             return fields;
         }
 
@@ -693,7 +694,7 @@
             var display = storageUrl(place, withName);
             var fields;
             try {
-                fields = formText(storageFields(place, withName));
+                fields = formText(storageFields(place, withName), true);
             } catch (e) {
                 e.url = display;
                 return rejected(e);
@@ -813,7 +814,7 @@
             try {
                 checkHostRequest(method, path);
                 refuseNul(path, "a host request's path", path);
-                body = refuseNul(formText(data), "a host request's data", path);
+                body = refuseNul(formText(data, true), "a host request's data", path);
             } catch (e) {
                 return Promise.reject(e);
             }
