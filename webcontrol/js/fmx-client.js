@@ -10,6 +10,22 @@
     // none.
     var trailingGraceMs = 150;
 
+    // How long a cancelled transfer waits for the control to tell how it ended (stopped, or
+    // finished before the stop reached it) before it counts as cancelled.
+    var cancelGraceMs = 2000;
+
+    // The control's transfer timeouts in whole seconds, 0 for none; a transfer that connects or
+    // moves nothing for that long ends with the control's timeout error.
+    var defaultTimeouts = { connect: 30, idle: 60 };
+    var timeoutHeaders = { connect: "Fmx-Connect-Timeout", idle: "Fmx-Idle-Timeout" };
+
+    // Listings are read in batches of this many responses: the engine's XML parser refuses a
+    // whole document of some ten megabytes.
+    var listingBatch = 2000;
+
+    // Host messages kept for the first "message" listener while none is registered.
+    var heldMessageLimit = 1000;
+
     // HTTP statuses the control's network error numbers stand for, where one number means one status.
     var httpStatusOfCode = {
         105: 407, 201: 403, 202: 405, 203: 404, 204: 401, 206: 409, 207: 410,
@@ -114,9 +130,44 @@
         return /[&=\r\n]/.test(name) || name === "";
     }
 
+    // The control reads what it sends and what it hands the host as C strings, up to the first
+    // NUL; a text holding one would arrive cut short.
+    function refuseNul(text, what, url) {
+        if (text.indexOf("\u0000") >= 0) {
+            throw new FmxError("usage", what + " cannot hold a NUL character: the control " +
+                               "would cut it there", { url: url });
+        }
+        return text;
+    }
+
+    // A controller or an action the host evaluates: ASCII letters, digits, "_" and non-ASCII
+    // characters, as the control requires.
+    function isExpressionName(text) {
+        return /^[A-Za-z0-9_\u0080-\uffff]+$/.test(text);
+    }
+
+    // The timeouts of one transfer: the client's own, each replaced by the call's when given.
+    function timeoutsOf(given, defaults) {
+        var result = { connect: defaults.connect, idle: defaults.idle };
+        Object.keys(given || {}).forEach(function (name) {
+            var value = given[name];
+            if (!timeoutHeaders.hasOwnProperty(name)) {
+                throw new FmxError("usage", "a timeout is \"connect\" or \"idle\", not " +
+                                   JSON.stringify(name));
+            }
+            if (typeof value !== "number" || value < 0 || Math.floor(value) !== value) {
+                throw new FmxError("usage", "the " + name + " timeout is a whole number of " +
+                                   "seconds, 0 for none: " + String(value));
+            }
+            result[name] = value;
+        });
+        return result;
+    }
+
     // Form data as the control reads it: name=value pairs joined by "&", values percent-encoded.
-    // The control decodes values but not names, so a name cannot carry the separators.
-    function formText(fields) {
+    // The control decodes values but not names, so a name cannot carry the separators. The host
+    // reads decoded values up to a NUL, so for it (withoutNul) a value holding one is refused.
+    function formText(fields, withoutNul) {
         if (fields === undefined || fields === null) {
             return "";
         }
@@ -129,8 +180,11 @@
                                    "line break, nor be empty: " + JSON.stringify(name));
             }
             var value = fields[name];
-            return name + "=" + encodeURIComponent(value === undefined || value === null ?
-                                                   "" : String(value));
+            value = value === undefined || value === null ? "" : String(value);
+            if (withoutNul) {
+                refuseNul(value, "the field " + JSON.stringify(name), "");
+            }
+            return name + "=" + encodeURIComponent(value);
         }).join("&");
     }
 
@@ -183,38 +237,80 @@
         return true;
     }
 
-    function parseMultistatus(text) {
+    function parseXml(text) {
         var documentNode = new root.DOMParser().parseFromString(text, "application/xml");
         var top = documentNode && documentNode.documentElement;
-        if (!top || top.localName !== "multistatus" ||
-            top.getElementsByTagName("parsererror").length) {
+        if (!top || top.getElementsByTagName("parsererror").length) {
             return null;
         }
         return top;
     }
 
+    // Older local listings put names in unescaped: an "&" that starts no reference stands for
+    // itself.
+    function parseLenient(text) {
+        return parseXml(text) || parseXml(
+            text.replace(/&(?!(?:[A-Za-z][A-Za-z0-9]*|#[0-9]+|#x[0-9A-Fa-f]+);)/g, "&amp;"));
+    }
+
+    // The response elements of a multistatus, parsed a batch at a time inside a copy of the
+    // document's start tag, which declares the namespaces they use; null for anything else.
+    function multistatusResponses(text) {
+        var head = /<((?:[A-Za-z_][\w.-]*:)?multistatus)(?:\s[^>]*?)?(\/?)>/.exec(text);
+        var prolog = /^\s*(?:(?:<\?[\s\S]*?\?>|<!--[\s\S]*?-->|<!DOCTYPE[^>]*>)\s*)*$/;
+        if (!head || !prolog.test(text.substring(0, head.index))) {
+            return null;
+        }
+        if (head[2]) {
+            return parseXml(text) ? [] : null;
+        }
+        var name = head[1];
+        var bodyStart = head.index + head[0].length;
+        var bodyEnd = text.lastIndexOf("</" + name);
+        if (bodyEnd < bodyStart) {
+            return null;
+        }
+        var body = text.substring(bodyStart, bodyEnd);
+        var responses = [];
+        var from = 0;
+        function parseBatch(to) {
+            var top = parseLenient(head[0] + body.substring(from, to) + "</" + name + ">");
+            if (!top || top.localName !== "multistatus") {
+                return false;
+            }
+            responses.push.apply(responses, childrenByLocalName(top, "response"));
+            from = to;
+            return true;
+        }
+        var closing = /<\/(?:[A-Za-z_][\w.-]*:)?response\s*>/g;
+        var count = 0;
+        for (var match = closing.exec(body); match; match = closing.exec(body)) {
+            count += 1;
+            if (count % listingBatch === 0 && !parseBatch(closing.lastIndex)) {
+                return null;
+            }
+        }
+        return parseBatch(body.length) ? responses : null;
+    }
+
     // A WebDAV multistatus (a server's or the local emulation's) as the entries of the folder
     // whose path ends in folderSegments; the folder itself and anything deeper are left out.
     function parseListing(text, folderSegments, url) {
-        var top = null;
-        if (typeof text === "string" && text.replace(/^\s+/, "") !== "") {
-            // Older local listings put names in unescaped: an "&" that starts no reference
-            // stands for itself.
-            top = parseMultistatus(text) || parseMultistatus(
-                text.replace(/&(?!(?:[A-Za-z][A-Za-z0-9]*|#[0-9]+|#x[0-9A-Fa-f]+);)/g, "&amp;"));
-        }
-        if (!top) {
-            throw new FmxError("parse", "the listing is not a WebDAV multistatus document",
+        var responses = typeof text === "string" ? multistatusResponses(text) : null;
+        if (!responses) {
+            throw new FmxError("parse", "the listing is not a WebDAV multistatus document (" +
+                               (typeof text === "string" ? text.length : 0) + " characters)",
                                { url: url, detail: text });
         }
         var entries = [];
-        childrenByLocalName(top, "response").forEach(function (response) {
+        responses.forEach(function (response) {
             var href = firstChildText(response, "href");
             if (href === null) {
                 return;
             }
-            // Servers may answer with absolute URLs; only the path counts.
-            var path = href.replace(/^[a-zA-Z][a-zA-Z0-9+.-]*:\/\/[^\/]*/, "").split(/[?#]/)[0];
+            // Servers may answer with absolute URLs; only the path counts, all of it: some servers
+            // leave "#" and "?" of names raw.
+            var path = href.replace(/^[a-zA-Z][a-zA-Z0-9+.-]*:\/\/[^\/]*/, "");
             var segments = pathSegments(path).map(decodeSegment);
             if (!segments.length || endsWithSegments(segments, folderSegments) ||
                 !endsWithSegments(segments.slice(0, -1), folderSegments)) {
@@ -254,6 +350,11 @@
         var running = null;
         var hostErrorWaiters = [];
         var readyPromise = null;
+        var timeouts = timeoutsOf(null, defaultTimeouts);
+        // Whether the control holds request options a transfer of the client set.
+        var optionsSet = false;
+        var heldMessages = [];
+        var flushScheduled = false;
 
         function emit(event, value) {
             (listeners[event] || []).slice().forEach(function (listener) {
@@ -263,7 +364,31 @@
 
         function on(event, listener) {
             (listeners[event] = listeners[event] || []).push(listener);
+            if (event === "message" && heldMessages.length && !flushScheduled) {
+                flushScheduled = true;
+                root.setTimeout(flushHeldMessages, 0);
+            }
             return client;
+        }
+
+        // Host messages that came while nobody listened (the page told the control it was ready,
+        // through currentLanguage() for one, before registering), in their order.
+        function flushHeldMessages() {
+            flushScheduled = false;
+            while (heldMessages.length && (listeners.message || []).length) {
+                emit("message", heldMessages.shift());
+            }
+        }
+
+        function onMessage(text) {
+            if (heldMessages.length || !(listeners.message || []).length) {
+                heldMessages.push(text);
+                if (heldMessages.length > heldMessageLimit) {
+                    heldMessages.shift();
+                }
+                return;
+            }
+            emit("message", text);
         }
 
         function off(event, listener) {
@@ -286,14 +411,23 @@
         }
 
         function startNext() {
-            if (running || !queue.length) {
+            if (running) {
+                return;
+            }
+            if (!queue.length) {
+                // What a transfer set (its headers, timeouts, binary) must not stay on the
+                // control for the page's own requests.
+                if (optionsSet) {
+                    optionsSet = false;
+                    bridge.ajaxOption("clear", "");
+                }
                 return;
             }
             running = queue.shift();
             running.phase = "active";
             var failure = null;
             try {
-                setOptions(running.options);
+                setOptions(running);
                 bridge.ajax(running.method, running.url, running.data, "");
             } catch (e) {
                 failure = e instanceof FmxError ? e :
@@ -308,8 +442,9 @@
         }
 
         function finishRunning() {
-            if (running && running.graceTimer) {
+            if (running) {
                 root.clearTimeout(running.graceTimer);
+                root.clearTimeout(running.cancelTimer);
             }
             running = null;
             startNext();
@@ -329,7 +464,9 @@
         }
 
         // The request options are the control's, kept across requests: each transfer sets its own.
-        function setOptions(options) {
+        function setOptions(job) {
+            var options = job.options;
+            optionsSet = true;
             bridge.ajaxOption("clear", "");
             if (options.binary) {
                 bridge.ajaxOption("binary", "");
@@ -337,7 +474,13 @@
             if (options.noCertificateCheck) {
                 bridge.ajaxOption("no-certificate-check", "");
             }
-            var headers = options.headers || {};
+            var headers = {};
+            Object.keys(options.headers || {}).forEach(function (name) {
+                headers[name] = options.headers[name];
+            });
+            Object.keys(timeoutHeaders).forEach(function (name) {
+                headers[timeoutHeaders[name]] = String(job.timeouts[name]);
+            });
             Object.keys(headers).forEach(function (name) {
                 var reply = bridge.ajaxOption("header", name + ": " + headers[name]);
                 if (reply !== "{}") {
@@ -437,20 +580,32 @@
                 settle(job, false, cancelled);
                 return true;
             }
-            if (job !== running) {
+            if (job !== running || job.cancelRequested) {
                 return false;
             }
-            settle(job, false, cancelled);
+            // The promise tells what the control did: a transfer that had already finished (its
+            // file renamed, its result on the way) resolves; one the stop reached rejects.
+            job.cancelRequested = true;
             abortRunning();
-            // Whatever the control still delivers for it (its error, its closing success) is
-            // taken up before the next transfer starts.
-            awaitTrailing();
+            job.cancelTimer = root.setTimeout(function () {
+                if (running === job && !job.settled) {
+                    settle(job, false, cancelled);
+                    awaitTrailing();
+                }
+            }, cancelGraceMs);
             return true;
         }
 
         function enqueue(method, url, data, options, interpret, displayUrl) {
+            options = options || {};
+            var jobTimeouts;
+            try {
+                jobTimeouts = timeoutsOf(options.timeout, timeouts);
+            } catch (e) {
+                return rejected(e);
+            }
             var job = {
-                method: method, url: url, data: data, options: options || {},
+                method: method, url: url, data: data, options: options, timeouts: jobTimeouts,
                 interpret: interpret, displayUrl: displayUrl || url, settled: false
             };
             var promise = new Promise(function (resolve, reject) {
@@ -477,7 +632,8 @@
             }
             var body;
             try {
-                body = formText(data);
+                refuseNul(String(url), "a transfer URL", String(url));
+                body = refuseNul(formText(data), "a transfer body", String(url));
             } catch (e) {
                 return rejected(e);
             }
@@ -498,7 +654,6 @@
         }
 
         function storageFields(place, withName) {
-            place = place || {};
             var fields = {
                 service_host: place.host === undefined ? "" : String(place.host),
                 service_key: place.key === undefined ? "" : String(place.key),
@@ -537,8 +692,14 @@
         function sync(method, place, withName, options, interpret) {
             place = place || {};
             var display = storageUrl(place, withName);
-            return enqueue(method, "/sync", formText(storageFields(place, withName)), options,
-                           interpret || successText, display);
+            var fields;
+            try {
+                fields = formText(storageFields(place, withName), true);
+            } catch (e) {
+                e.url = display;
+                return rejected(e);
+            }
+            return enqueue(method, "/sync", fields, options, interpret || successText, display);
         }
 
         function list(place, options) {
@@ -555,15 +716,15 @@
             var display = storageUrl(place, false);
             return sync("PROPFIND", place, false,
                         { headers: headers, noCertificateCheck: options.noCertificateCheck,
-                          onProgress: options.onProgress },
+                          onProgress: options.onProgress, timeout: options.timeout },
                         function (text) { return parseListing(text, folder, display); });
         }
 
         // With the local emulation the local folder is the store itself: an upload or download
         // has nothing to move, once the file is known to be there.
         function localFileCheck(place, failure) {
-            return list({ host: "localhost", key: place.key, path: place.path })
-                .then(function (entries) {
+            var listing = list({ host: "localhost", key: place.key, path: place.path });
+            var checked = listing.then(function (entries) {
                     var found = entries.some(function (entry) {
                         return !entry.folder && entry.name === String(place.name);
                     });
@@ -572,6 +733,8 @@
                     }
                     return "transfer complete";
                 });
+            checked.cancel = listing.cancel;
+            return checked;
         }
 
         function download(place, options) {
@@ -600,43 +763,83 @@
             return sync("DELETE", place, true, options);
         }
 
-        function host(method, path, data) {
-            path = String(path);
+        // What the control would refuse with an empty reply, refused here with the reason.
+        function checkHostRequest(method, path) {
             if (/^http/.test(path) || /^\/sync/.test(path)) {
-                return Promise.reject(new FmxError("usage", "host requests go to /app/...; " +
-                                                   "use transfer() or the storage helpers",
-                                                   { url: path }));
+                throw new FmxError("usage", "host requests go to /app/...; use transfer() or " +
+                                   "the storage helpers", { url: path });
+            }
+            if (method !== "GET" && method !== "POST") {
+                throw new FmxError("usage", "a host request's method is \"GET\" or \"POST\", " +
+                                   "in capitals, not " + JSON.stringify(method), { url: path });
+            }
+            var names = path.split("/").filter(function (part) {
+                return part !== "" && part !== "app";
+            });
+            if (names.length < 2) {
+                throw new FmxError("usage", "a host request's path names a controller and an " +
+                                   "action: /app/<Controller>/<action>/...", { url: path });
+            }
+            var handledByControl = method === "POST" &&
+                ["ControlContext", "Clipboard", "ExportPDF"].indexOf(names[0]) >= 0;
+            if (!handledByControl && !(isExpressionName(names[0]) && isExpressionName(names[1]))) {
+                throw new FmxError("usage", "a controller and an action are names (letters, " +
+                                   "digits, \"_\"): " + JSON.stringify(names[0] + "/" + names[1]),
+                                   { url: path });
+            }
+        }
+
+        // The control tells why it refused a host request, or the host's own message for its
+        // exception, through an error signal just after the call.
+        function awaitHostReason(path, detail, fallback, reject) {
+            var timer = null;
+            var take = function (text) {
+                root.clearTimeout(timer);
+                reject(new FmxError("host", text, { url: path, detail: detail }));
+            };
+            timer = root.setTimeout(function () {
+                var index = hostErrorWaiters.indexOf(take);
+                if (index >= 0) {
+                    hostErrorWaiters.splice(index, 1);
+                }
+                reject(fallback);
+            }, trailingGraceMs);
+            hostErrorWaiters.push(take);
+        }
+
+        function host(method, path, data) {
+            method = String(method);
+            path = String(path);
+            var body;
+            try {
+                checkHostRequest(method, path);
+                refuseNul(path, "a host request's path", path);
+                body = refuseNul(formText(data, true), "a host request's data", path);
+            } catch (e) {
+                return Promise.reject(e);
             }
             return new Promise(function (resolve, reject) {
-                var reply = bridge.ajax(String(method), path, formText(data), "json");
+                var reply = bridge.ajax(method, path, body, "json");
+                if (reply === "") {
+                    awaitHostReason(path, reply, new FmxError(
+                        "parse", "the host's reply is empty", { url: path, detail: reply }), reject);
+                    return;
+                }
                 var parsed = parseJson(reply);
                 if (!parsed.ok) {
-                    reject(new FmxError("parse", reply === "" ? "the host's reply is empty" :
-                                        "the host's reply is not JSON: " + parsed.reason,
+                    reject(new FmxError("parse", "the host's reply is not JSON: " + parsed.reason,
                                         { url: path, detail: reply }));
                     return;
                 }
                 var value = parsed.value;
                 if (value && typeof value === "object" && !Array.isArray(value) &&
                     typeof value.error === "string") {
-                    if (value.error !== "KADRO exception") {
-                        reject(new FmxError("host", value.error, { url: path, detail: value }));
-                        return;
+                    var refusal = new FmxError("host", value.error, { url: path, detail: value });
+                    if (value.error === "KADRO exception") {
+                        awaitHostReason(path, value, refusal, reject);
+                    } else {
+                        reject(refusal);
                     }
-                    // The host's own message follows as an error signal once the call is over.
-                    var timer = null;
-                    var take = function (text) {
-                        root.clearTimeout(timer);
-                        reject(new FmxError("host", text, { url: path, detail: value }));
-                    };
-                    timer = root.setTimeout(function () {
-                        var index = hostErrorWaiters.indexOf(take);
-                        if (index >= 0) {
-                            hostErrorWaiters.splice(index, 1);
-                        }
-                        reject(new FmxError("host", value.error, { url: path, detail: value }));
-                    }, trailingGraceMs);
-                    hostErrorWaiters.push(take);
                     return;
                 }
                 resolve(value);
@@ -644,7 +847,17 @@
         }
 
         function send(action, fields) {
+            action = String(action);
+            if (action === "" || action === "app" || action.indexOf("/") >= 0) {
+                return Promise.reject(new FmxError("usage", "a message's action is a word " +
+                                                   "without \"/\": " + JSON.stringify(action)));
+            }
             return host("POST", "/app/ControlContext/" + action, fields);
+        }
+
+        function setTimeouts(given) {
+            timeouts = timeoutsOf(given, timeouts);
+            return client;
         }
 
         function ready() {
@@ -671,7 +884,7 @@
         bridge.ajaxSuccess.connect(onSuccess);
         bridge.ajaxError.connect(onError);
         bridge.ajaxProgress.connect(onProgress);
-        bridge.controlMessage.connect(function (text) { emit("message", text); });
+        bridge.controlMessage.connect(onMessage);
         bridge.resetData.connect(function () { emit("reset"); });
         bridge.findInDocument.connect(function () { emit("find"); });
         bridge.findNextInDocument.connect(function () { emit("findNext"); });
@@ -689,7 +902,8 @@
             on: on,
             off: off,
             ready: ready,
-            pending: pending
+            pending: pending,
+            setTimeouts: setTimeouts
         };
         return client;
     }

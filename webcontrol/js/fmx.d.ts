@@ -1,6 +1,7 @@
 // Type declarations of the bridge object fmx that the web control publishes to its page, and of
 // the promise client in fmx-client.js. The members of Fmx are the control's script-visible
-// members, in the control's order: signals, slots, invokable methods.
+// members, in the control's order: signals, slots, invokable methods. Compile pages with the
+// tsconfig.json beside this file: the engine runs ES5 with Promise.
 
 /** A signal of the bridge: the page connects functions to it. */
 interface FmxSignal<Args extends unknown[]> {
@@ -28,28 +29,28 @@ interface Fmx {
     readonly resetData: FmxSignal<[]>;
 
     // Slots. The ...Deferrer slots, the remote... handlers, the ...KeyHandler slots and setup
-    // are the control's own: a page never calls them.
-    ajaxErrorDeferrer(): void;
-    ajaxSuccessDeferrer(): void;
+    // are the control's own: a page never calls them, and a call does not compile ("this: never").
+    ajaxErrorDeferrer(this: never): void;
+    ajaxSuccessDeferrer(this: never): void;
     alertTaskbar(): void;
-    controlMessageDeferrer(): void;
+    controlMessageDeferrer(this: never): void;
     createPDF(qsFilename: string, qsdata: string, qspage_config: string): boolean;
     exportPDF(): void;
-    findInDocumentKeyHandler(): void;
-    findNextInDocumentKeyHandler(): void;
-    findPrevInDocumentKeyHandler(): void;
+    findInDocumentKeyHandler(this: never): void;
+    findNextInDocumentKeyHandler(this: never): void;
+    findPrevInDocumentKeyHandler(this: never): void;
     loadFinished(): void;
     print(): void;
     quitApplication(): void;
-    remoteRequestError(network_error: number): void;
-    remoteRequestFinished(): void;
-    remoteRequestProgress(bytes_received: number, bytes_total: number): void;
-    remoteRequestReadyRead(): void;
-    remoteSslErrors(ssl_errors: unknown[]): void;
-    remoteSyncFinished(): void;
-    remoteSyncReadyRead(): void;
-    resetDataDeferrer(): void;
-    setup(): void;
+    remoteRequestError(this: never, network_error: number): void;
+    remoteRequestFinished(this: never): void;
+    remoteRequestProgress(this: never, bytes_received: number, bytes_total: number): void;
+    remoteRequestReadyRead(this: never): void;
+    remoteSslErrors(this: never, ssl_errors: unknown[]): void;
+    remoteSyncFinished(this: never): void;
+    remoteSyncReadyRead(this: never): void;
+    resetDataDeferrer(this: never): void;
+    setup(this: never): void;
     syncronizeData(bState: boolean): void;
     toggleFullscreen(): boolean;
     zoomDefault(): void;
@@ -57,9 +58,11 @@ interface Fmx {
     zoomOut(): void;
 
     // Invokable methods.
-    ajax(qsajax_type: string, qsurl: string, qsdata: string, qsdata_type: string): string;
-    ajaxOption(qsdata_type: "clear" | "binary" | "no-certificate-check" | "header" | string,
+    /** A request; the method in capitals (a host request takes only GET and POST). */
+    ajax(qsajax_type: FmxMethod, qsurl: string, qsdata: string, qsdata_type: string): string;
+    ajaxOption(qsdata_type: "clear" | "binary" | "no-certificate-check" | "header",
                qsdata: string): string;
+    /** The user's language; also tells the control the page is ready, as loadFinished() does. */
     currentLanguage(): string;
     environmentValue(qs_environment_variable_name: string): string;
     getDirectory(qsTitle: string, qsFilename: string): string;
@@ -72,9 +75,20 @@ interface Fmx {
     openUrlInBrowser(qsurl: string): string;
     setSpellcheckDictionary(qsLanguage: string): boolean;
     spellcheckWord(qsword: string): boolean;
-    storageLocation(qs_storage_location_name: "DocumentsLocation" | "PicturesLocation" |
-                    "PublicationsLocation" | "DataLocation" | string): string;
+    storageLocation(qs_storage_location_name: FmxStorageLocationName): string;
 }
+
+/** Methods of fmx.ajax: a host request takes GET and POST, a transfer also PUT and DELETE, a
+ *  storage request also PROPFIND. */
+type FmxMethod = "GET" | "POST" | "PUT" | "DELETE" | "PROPFIND";
+type FmxHostMethod = "GET" | "POST";
+type FmxHttpMethod = "GET" | "POST" | "PUT" | "DELETE";
+
+/** Every folder name storageLocation knows; another name would give the desktop. */
+type FmxStorageLocationName =
+    | "DocumentsLocation" | "PicturesLocation" | "PublicationsLocation" | "SettingsLocation"
+    | "DesktopLocation" | "FontsLocation" | "ApplicationsLocation" | "MusicLocation"
+    | "MoviesLocation" | "TempLocation" | "HomeLocation" | "DataLocation" | "CacheLocation";
 
 /** What went wrong, as the client tells it. */
 type FmxErrorKind =
@@ -116,11 +130,21 @@ interface FmxProgress {
     percent: number | null;
 }
 
+/** The control's transfer timeouts, whole seconds, 0 for none (defaults: 30 and 60). */
+interface FmxTimeouts {
+    /** Until the connection stands. */
+    connect?: number;
+    /** While nothing moves either way. */
+    idle?: number;
+}
+
 interface FmxStorageOptions {
     /** Raw headers sent with the request, name to value. */
     headers?: { [name: string]: string };
     noCertificateCheck?: boolean;
     onProgress?: (progress: FmxProgress) => void;
+    /** This transfer's timeouts, over the client's own (setTimeouts). */
+    timeout?: FmxTimeouts;
 }
 
 interface FmxTransferOptions extends FmxStorageOptions {
@@ -132,16 +156,42 @@ interface FmxTransferOptions extends FmxStorageOptions {
 
 /** A queued transfer; cancel() withdraws it while queued and stops it while it runs. */
 interface FmxTransfer<T> extends Promise<T> {
-    /** False once the transfer has ended. */
+    /** True when the cancel was asked for; the promise tells how the transfer ended. False once
+     *  the transfer has ended or was already cancelled. */
     cancel(): boolean;
 }
 
-/** Where a file lies in the storage service: host is its base URL, or "localhost". */
+/** Where a folder or file lies in the storage service: host is its base URL, or "localhost". */
 interface FmxStoragePlace {
     host: string;
     key: string;
     path?: string;
     name?: string;
+}
+
+/** A file in the storage service: download, upload and a remote remove need its name. */
+interface FmxStorageFile extends FmxStoragePlace {
+    name: string;
+}
+
+/** A folder of the local emulation, which removes whole folders. */
+interface FmxLocalFolder extends FmxStoragePlace {
+    host: "localhost";
+    name?: undefined;
+}
+
+/** A transfer's body: form fields, or a ready text (sent as UTF-8, without NUL characters). */
+type FmxBody = FmxFormFields | string | null | undefined;
+
+/** The listeners of the client's events. */
+interface FmxClientEvents {
+    message: (text: string) => void;
+    reset: () => void;
+    find: () => void;
+    findNext: () => void;
+    findPrev: () => void;
+    error: (error: FmxError) => void;
+    unclaimed: (signal: { signal: "ajaxSuccess"; text: string }) => void;
 }
 
 interface FmxStorageEntry {
@@ -156,30 +206,36 @@ type FmxFormFields = { [name: string]: string | number | boolean | null | undefi
 
 interface FmxClient {
     readonly fmx: Fmx;
-    /** A host request (/app/controller/action/...), its reply parsed as JSON. */
-    host<T = unknown>(method: string, path: string, data?: FmxFormFields | string): Promise<T>;
-    /** A message to the host: POST /app/ControlContext/<action>. */
-    send(action: string, fields?: FmxFormFields): Promise<unknown>;
-    transfer(method: string, url: string, data: FmxFormFields | string | null | undefined,
-             options: FmxTransferOptions & { binary: true }): FmxTransfer<Uint8Array>;
-    transfer<T = unknown>(method: string, url: string,
-                          data: FmxFormFields | string | null | undefined,
-                          options: FmxTransferOptions & { json: true }): FmxTransfer<T>;
-    transfer(method: string, url: string, data?: FmxFormFields | string | null,
-             options?: FmxTransferOptions): FmxTransfer<string>;
-    download(place: FmxStoragePlace, options?: FmxStorageOptions): FmxTransfer<string>;
-    upload(place: FmxStoragePlace, options?: FmxStorageOptions): FmxTransfer<string>;
+    /** A host request (/app/Controller/action/...), its reply parsed as JSON. */
+    host<T = unknown>(method: FmxHostMethod, path: string, data?: FmxFormFields | string):
+        Promise<T>;
+    /** A message to the host: POST /app/ControlContext/<action>; resolves with {}. */
+    send(action: string, fields?: FmxFormFields): Promise<Record<string, never>>;
+    transfer(method: FmxHttpMethod, url: string, data: FmxBody,
+             options: FmxTransferOptions & { binary: true; json?: false }):
+        FmxTransfer<Uint8Array>;
+    transfer<T = unknown>(method: FmxHttpMethod, url: string, data: FmxBody,
+                          options: FmxTransferOptions & { json: true; binary?: false }):
+        FmxTransfer<T>;
+    transfer(method: FmxHttpMethod, url: string, data?: FmxBody,
+             options?: FmxTransferOptions & { binary?: false; json?: false }):
+        FmxTransfer<string>;
+    /** Options whose binary or json flag is not known here: the result is not known either. */
+    transfer(method: FmxHttpMethod, url: string, data: FmxBody, options: FmxTransferOptions):
+        FmxTransfer<unknown>;
+    download(place: FmxStorageFile, options?: FmxStorageOptions): FmxTransfer<"transfer complete">;
+    upload(place: FmxStorageFile, options?: FmxStorageOptions): FmxTransfer<"transfer complete">;
     list(place: FmxStoragePlace, options?: FmxStorageOptions): FmxTransfer<FmxStorageEntry[]>;
-    remove(place: FmxStoragePlace, options?: FmxStorageOptions): FmxTransfer<string>;
-    on(event: "message", listener: (text: string) => void): FmxClient;
-    on(event: "reset" | "find" | "findNext" | "findPrev", listener: () => void): FmxClient;
-    on(event: "error", listener: (error: FmxError) => void): FmxClient;
-    on(event: "unclaimed", listener: (signal: { signal: string; text: string }) => void): FmxClient;
-    off(event: string, listener: (...args: any[]) => void): FmxClient;
+    remove(place: FmxStorageFile | FmxLocalFolder, options?: FmxStorageOptions):
+        FmxTransfer<string>;
+    on<E extends keyof FmxClientEvents>(event: E, listener: FmxClientEvents[E]): FmxClient;
+    off<E extends keyof FmxClientEvents>(event: E, listener: FmxClientEvents[E]): FmxClient;
     /** Resolves once the document is ready and the control has been told so. */
     ready(): Promise<FmxClient>;
     /** Transfers queued or running. */
     pending(): number;
+    /** The timeouts of the transfers started from now on that give none of their own. */
+    setTimeouts(timeouts: FmxTimeouts): FmxClient;
 }
 
 /** The client of a bridge, fmx when none is given; always the same client for one bridge. */

@@ -2,6 +2,8 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 
 #include "core/ConsoleLine.h"
@@ -19,7 +21,20 @@ framix::core::DialogTexts hostDialogTexts()
 
 }  // namespace
 
-WebKitPage::WebKitPage(QObject* parent) : QWebPage(parent) {}
+WebKitPage::WebKitPage(QObject* parent) : QWebPage(parent)
+{
+    // A script or style sheet the page names but the engine cannot fetch fails without a word in
+    // the console; with the console switched on the author hears of it there.
+    connect(
+        networkAccessManager(), &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
+            if (!qEnvironmentVariableIsSet("FMX_DEBUG_CONSOLE") ||
+                reply->error() == QNetworkReply::NoError ||
+                reply->error() == QNetworkReply::OperationCanceledError)
+                return;
+            qDebug("[dbg] fmx:load failed: %s: %s", reply->url().toString().toUtf8().constData(),
+                   reply->errorString().toUtf8().constData());
+        });
+}
 
 WebKitPage::~WebKitPage() = default;
 

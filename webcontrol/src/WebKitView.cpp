@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMimeData>
@@ -12,7 +13,25 @@
 
 #include "Framix.h"
 #include "WebKitPage.h"
+#include "core/StandardError.h"
 #include "request/DebugOutput.h"
+
+namespace {
+
+// Why a page file cannot be shown; empty when it can be read.
+QString unreadablePageReason(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("there is no such file");
+    if (file.isDir())
+        return QStringLiteral("it is a folder");
+    if (!file.isReadable())
+        return QStringLiteral("it cannot be read");
+    return QString();
+}
+
+}  // namespace
 
 WebKitView::WebKitView(QWidget* parent, Framix* control) : QWebView(parent), control(control)
 {
@@ -97,6 +116,22 @@ void WebKitView::initializeActions()
 
 void WebKitView::load(const QUrl& url)
 {
+    // The web engine would show a blank page and say nothing: the author learns where the page
+    // was looked for, in the view and on standard error, in every mode.
+    const QString reason = url.isLocalFile() ? unreadablePageReason(url.toLocalFile()) : QString();
+    if (!reason.isEmpty()) {
+        const QString path = url.toLocalFile();
+        framix::core::writeStandardError(
+            QStringLiteral("fmx: the page %1 cannot be loaded: %2\n").arg(path, reason).toUtf8());
+        setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                               "<title>Page not loaded</title></head><body><h1>The page cannot be "
+                               "shown</h1><p>%1: %2.</p><p>Pages are looked for in the js folder "
+                               "below the folder the host runs in, or below "
+                               "&lt;datarootdir&gt;/tavesk/ when the host sets the option "
+                               "datarootdir.</p></body></html>")
+                    .arg(path.toHtmlEscaped(), reason));
+        return;
+    }
     QWebView::load(url);
     if (inspectorWindow && inspector)
         inspector->setPage(page());

@@ -46,14 +46,17 @@ HostCommandLine::HostCommandLine()
       screenshot_(QStringLiteral("screenshot"),
                   QStringLiteral("Saves a picture of the main window once the page is ready, "
                                  "then closes."),
-                  QStringLiteral("FILE.png"))
+                  QStringLiteral("FILE.png")),
+      dev_(QStringLiteral("dev"),
+           QStringLiteral("Developer mode: the page's console messages, script errors and failed "
+                          "loads go to standard error, and the inspector opens."))
 {
     parser_.setApplicationDescription(
         QStringLiteral("A stand-in for the host application: it loads the web control's plug-in "
                        "and places one control on a form."));
     // "-page" reads as "--page"; no option has a one-letter form to bundle.
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addOptions({help_, version_, page_, option_, message_, exitAfter_, screenshot_});
+    parser_.addOptions({help_, version_, page_, option_, message_, exitAfter_, screenshot_, dev_});
     parser_.addPositionalArgument(
         QStringLiteral("settings"),
         QStringLiteral("The settings file, looked up in the current folder; a missing file "
@@ -96,6 +99,8 @@ QString HostCommandLine::applyTo(HostSettings& settings) const
     settings.messages.append(parser_.values(message_));
     if (parser_.isSet(screenshot_))
         settings.screenshot = parser_.value(screenshot_);
+    if (parser_.isSet(dev_))
+        settings.dev = true;
     for (const QString& value : parser_.values(exitAfter_)) {
         if (!parseMilliseconds(value, settings.exitAfterMs))
             return QStringLiteral("--exit-after \"%1\" is not a number of milliseconds").arg(value);

@@ -1,6 +1,6 @@
 // The reference host's command line, read by QCommandLineParser: an optional settings file,
 // --page NAME, --option NAME=VALUE and --message TEXT (both repeatable), --exit-after MS,
-// --screenshot FILE, --help and --version.
+// --screenshot FILE, --dev, --help and --version.
 #pragma once
 
 #include <QCommandLineOption>
@@ -38,6 +38,7 @@ private:
     QCommandLineOption message_;
     QCommandLineOption exitAfter_;
     QCommandLineOption screenshot_;
+    QCommandLineOption dev_;
 };
 
 }  // namespace refhost

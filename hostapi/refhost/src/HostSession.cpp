@@ -82,6 +82,11 @@ bool HostSession::start()
     window_->activateWindow();
     window_->raise();
     control_->fillData();
+    if (settings_.dev) {
+        printError(QStringLiteral("developer mode: the page's console and errors follow here"));
+        // The view offers its inspector as a slot; the host knows the view only as a widget.
+        QMetaObject::invokeMethod(control_->widget(), "inspect");
+    }
 
     if (settings_.exitAfterMs > 0) {
         QTimer::singleShot(settings_.exitAfterMs, this, [] {

@@ -34,6 +34,10 @@ QString applySettingsText(const QString& text, HostSettings& settings)
                 settings.messages.append(entry.value);
             } else if (entry.key == QLatin1String("screenshot")) {
                 settings.screenshot = entry.value;
+            } else if (entry.key == QLatin1String("dev")) {
+                if (entry.value != QLatin1String("true") && entry.value != QLatin1String("false"))
+                    return QStringLiteral("dev \"%1\" is not true or false").arg(entry.value);
+                settings.dev = entry.value == QLatin1String("true");
             } else if (entry.key == QLatin1String("exit_after")) {
                 if (!parseMilliseconds(entry.value, settings.exitAfterMs))
                     return QStringLiteral("exit_after \"%1\" is not a number of milliseconds")
@@ -83,7 +87,7 @@ QString usageText()
 {
     return QStringLiteral(
         "usage: tavesk [SETTINGS.ini] [--page NAME] [--option NAME=VALUE]... [--message TEXT]...\n"
-        "              [--exit-after MS] [--screenshot FILE.png]");
+        "              [--exit-after MS] [--screenshot FILE.png] [--dev] [--help] [--version]");
 }
 
 }  // namespace refhost

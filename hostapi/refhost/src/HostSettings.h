@@ -20,6 +20,9 @@ struct HostSettings
     int exitAfterMs = 0;
     // Save a picture of the main window here once the page reports ready, then close.
     QString screenshot;
+    // Developer mode: the page's console, script errors and failed loads on standard error, and
+    // the inspector open.
+    bool dev = false;
 };
 
 // Applies a settings file's text: [host] page, message (repeatable), exit_after, screenshot;

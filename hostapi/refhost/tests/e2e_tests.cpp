@@ -216,13 +216,48 @@ TEST_F(ProductTest, HostCommandLine)
     EXPECT_EQ(refused.status, 2);
     EXPECT_TRUE(refused.errors.contains(QStringLiteral("unknown option --colour")));
 
-    // Help and version end at once, without a window, on standard output.
-    const Outcome help = run(host, {QStringLiteral("--help")}, environment(), folder);
+    // Started from another folder, the host still finds its pages below its own; a page it
+    // cannot find is named on standard error.
+    const Outcome elsewhere = run(
+        host,
+        {QStringLiteral("--page"), QStringLiteral("e2e/messages.html"), QStringLiteral("--message"),
+         QStringLiteral("first"), QStringLiteral("--exit-after"), QStringLiteral("50000")},
+        environment(), home.path());
+    expectPassed(elsewhere, {"held-until-ready"});
+    const Outcome missing = run(host,
+                                {QStringLiteral("--page"), QStringLiteral("e2e/absent.html"),
+                                 QStringLiteral("--exit-after"), QStringLiteral("3000")},
+                                environment(), home.path());
+    EXPECT_TRUE(missing.errors.contains(
+        QStringLiteral(
+            "fmx: the page %1/js/e2e/absent.html cannot be loaded: there is no such file")
+            .arg(folder)))
+        << missing.errors.toStdString();
+
+    // In developer mode a script the engine rejects is named on standard error with its line.
+    const Outcome broken =
+        run(host,
+            {QStringLiteral("--dev"), QStringLiteral("--page"), QStringLiteral("e2e/broken.html"),
+             QStringLiteral("--exit-after"), QStringLiteral("4000")},
+            environment(), folder);
+    EXPECT_TRUE(broken.errors.contains(QStringLiteral("SyntaxError")))
+        << broken.errors.toStdString();
+    EXPECT_TRUE(broken.errors.contains(QStringLiteral("e2e/broken.html")))
+        << broken.errors.toStdString();
+
+    // Help and version end at once, without a window, on standard output, even where no display
+    // can be reached.
+    QProcessEnvironment headless = environment();
+    headless.remove(QStringLiteral("DISPLAY"));
+    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const Outcome help = run(host, {QStringLiteral("--help")}, headless, home.path());
     ASSERT_TRUE(help.finished);
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.lines.join('\n').contains(QStringLiteral("--exit-after <MS>")))
         << help.lines.join('\n').toStdString();
-    const Outcome version = run(host, {QStringLiteral("--version")}, environment(), folder);
+    EXPECT_TRUE(help.lines.join('\n').contains(QStringLiteral("--dev")));
+    const Outcome version = run(host, {QStringLiteral("--version")}, headless, home.path());
     ASSERT_TRUE(version.finished);
     EXPECT_EQ(version.status, 0);
     ASSERT_EQ(version.lines.size(), 1);

@@ -35,3 +35,18 @@ bool installDemo(const QString& jsFolder)
     }
     return true;
 }
+
+bool installTypedApp(const QString& jsFolder)
+{
+    const QString kit = QFileInfo(QStringLiteral(CLIENT_SCRIPT)).absolutePath();
+    for (const char* name : {"fmx-client.js", "fmx.d.ts", "tsconfig.json"}) {
+        if (!copyFile(kit + '/' + name, jsFolder + '/' + name))
+            return false;
+    }
+    const QDir app(QStringLiteral(TYPED_APP));
+    for (const QString& name : app.entryList(QDir::Files)) {
+        if (!copyFile(app.filePath(name), jsFolder + QStringLiteral("/typed/") + name))
+            return false;
+    }
+    return true;
+}

@@ -8,3 +8,6 @@
 bool installClientPage(const QString& jsFolder, const QString& pageName);
 // The demo application's pages in demo/ and the client above them.
 bool installDemo(const QString& jsFolder);
+// The typed app's sources in typed/, with the client, its declarations and the tsconfig.json
+// above them, as installed.
+bool installTypedApp(const QString& jsFolder);

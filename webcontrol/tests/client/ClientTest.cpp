@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "ClientPages.h"
 #include "TransferFixture.h"
@@ -37,6 +38,18 @@ protected:
         });
         kadro::Property::registerHandler("Raw::*", [](kadro::Property&, const kadro::String&) {
             return kadro::String("plain words, not JSON");
+        });
+        kadro::Property::registerHandler(
+            "Empty::*", [](kadro::Property&, const kadro::String&) { return kadro::String(""); });
+        // The page asks the host to talk back; the answer comes after the request has returned.
+        handle.setMessageReceiver([this](const std::string& text) {
+            hostMessages.push_back(text);
+            if (text.rfind("echo-back:", 0) == 0) {
+                QTimer::singleShot(0, fmx, [this] {
+                    control->message("back one");
+                    control->message("back two");
+                });
+            }
         });
         ASSERT_TRUE(installClientPage(pageFolder(), QStringLiteral("page.html")));
         // Held until the page says it is ready.
@@ -105,7 +118,13 @@ TEST_F(Client, CasesPassInTheEngine)
         startServer({QStringLiteral("https"), work.filePath(QStringLiteral("server.pem")),
                      work.filePath(QStringLiteral("server.key"))});
     auto dav = startWebdav();
+    ServerProcess listing;
+    ASSERT_TRUE(
+        listing.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LISTING_SERVER)}));
     ASSERT_TRUE(http && https && httpsUnchecked && dav);
+    // The file a cancelled download must leave as it was, and a cancelled upload sends.
+    const QString older = storageRoot() + QStringLiteral("/k2/cancel/slow");
+    ASSERT_TRUE(writeFile(older, "the older local file"));
 
     const QJsonObject config{
         {"http", QStringLiteral("http://127.0.0.1:%1").arg(http->port())},
@@ -113,6 +132,7 @@ TEST_F(Client, CasesPassInTheEngine)
         {"httpsUnchecked", QStringLiteral("https://127.0.0.1:%1").arg(httpsUnchecked->port())},
         {"dav", QStringLiteral("http://127.0.0.1:%1").arg(dav->port())},
         {"refused", QStringLiteral("http://127.0.0.1:%1").arg(closedPort())},
+        {"listing", QStringLiteral("http://127.0.0.1:%1").arg(listing.port())},
         {"bigSize", bigSize}};
     const QStringList messages = runCases(config);
 
@@ -125,7 +145,13 @@ TEST_F(Client, CasesPassInTheEngine)
                             "storage-removal-remote-and-local",
                             "a-cancelled-queued-transfer-never-runs",
                             "a-cancelled-running-transfer-ends-at-once",
-                            "errors-of-every-kind-are-fmx-errors"};
+                            "errors-of-every-kind-are-fmx-errors",
+                            "refused-host-requests-carry-their-reason",
+                            "a-cancel-tells-what-the-control-did",
+                            "listings-keep-whole-names-and-read-large-ones",
+                            "bodies-that-would-be-cut-are-refused",
+                            "request-options-and-timeouts-stay-with-their-transfer",
+                            "host-messages-wait-for-a-listener"};
     for (const QString& name : names)
         EXPECT_TRUE(messages.contains(QStringLiteral("pass:name/%1/").arg(name)))
             << name.toStdString() << " did not pass:\n"
@@ -145,6 +171,7 @@ TEST_F(Client, CasesPassInTheEngine)
 
     // The cancelled queued transfer never reached the server.
     EXPECT_EQ(requests.filter(QStringLiteral("never")), QStringList());
+    EXPECT_EQ(fileContents(older), QByteArray("the older local file"));
 }
 
 TEST_F(Client, RefusingProxyIsAProxyError)
@@ -168,7 +195,7 @@ TEST_F(Client, RefusingProxyIsAProxyError)
 }
 
 // The declarations name every script-visible member of the bridge, in the control's order, with
-// the control's parameter names.
+// the control's parameter names; the control's own slots are declared too, uncallable.
 TEST(ClientTypes, DeclareEveryScriptVisibleMemberOfTheBridge)
 {
     QFile file(QStringLiteral(CLIENT_TYPES));
@@ -187,8 +214,12 @@ TEST(ClientTypes, DeclareEveryScriptVisibleMemberOfTheBridge)
         const QRegularExpressionMatch found = match.next();
         const bool signal = !found.captured(1).isEmpty();
         QStringList names;
-        for (auto p = parameter.globalMatch(found.captured(signal ? 2 : 4)); p.hasNext();)
-            names << p.next().captured(1);
+        for (auto p = parameter.globalMatch(found.captured(signal ? 2 : 4)); p.hasNext();) {
+            // "this: never" marks the control's own slots; it is no parameter of the control's.
+            const QString name = p.next().captured(1);
+            if (name != QLatin1String("this"))
+                names << name;
+        }
         declared << found.captured(signal ? 1 : 3) + '(' + names.join(',') + ')';
     }
 

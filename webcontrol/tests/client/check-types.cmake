@@ -1,13 +1,16 @@
-# Compiles the typed example page against the declarations (it must pass), then the page of
-# mistakes: every line marked "error TSxxxx" must fail with that code and no other line may fail.
-set(options --noEmit --strict --target es2017 --lib es2017,dom)
-execute_process(COMMAND "${TSC}" ${options} "${JS}/fmx.d.ts" "${JS}/example/notes.ts"
+# Compiles the typed example page with the tsconfig.json shipped beside the declarations, as the
+# page author's reference says (it must pass), then the page of mistakes with the same settings:
+# every line marked "error TSxxxx" must fail with that code and no other line may fail.
+execute_process(COMMAND "${TSC}" -p "${JS}/tsconfig.json" --noEmit
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the typed example does not compile:\n${output}")
 endif()
 
-execute_process(COMMAND "${TSC}" ${options} "${JS}/fmx.d.ts" "${MISUSE}"
+file(WRITE "${WORK}/tsconfig.json"
+     "{ \"extends\": \"${JS}/tsconfig.json\", \"compilerOptions\": { \"noEmit\": true },\n"
+     "  \"include\": [], \"files\": [\"${JS}/fmx.d.ts\", \"${MISUSE}\"] }\n")
+execute_process(COMMAND "${TSC}" -p "${WORK}/tsconfig.json"
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(STRINGS "${MISUSE}" lines)
 set(number 0)

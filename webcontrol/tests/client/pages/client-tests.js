@@ -7,7 +7,8 @@ client.on("unclaimed", function (signal) { strays.push(signal.signal + ":" + sig
 client.on("error", function (error) { strays.push("error:" + error.message); });
 
 var heldMessages = [];
-client.on("message", function (text) { heldMessages.push(text); });
+function keepHeld(text) { heldMessages.push(text); }
+client.on("message", keepHeld);
 
 function report(action, fields) {
     var data = Object.keys(fields).map(function (name) {
@@ -314,6 +315,154 @@ var cases = {
                     }
                 });
             });
+    },
+
+    // What the control would refuse with an empty reply the client refuses, saying why.
+    "refused-host-requests-carry-their-reason": function () {
+        var table = [
+            [client.host("get", "/app/Echo/show"), { kind: "usage", message: /"GET" or "POST"/ }],
+            [client.host("GET", "/app/Echo"), { kind: "usage", message: /controller and an action/ }],
+            [client.host("GET", "/app/Echo;x/show"), { kind: "usage", message: /names/ }],
+            [client.host("GET", "/app/Echo/show?x=1"), { kind: "usage", message: /names/ }],
+            [client.host("POST", "/app/Echo/show", { v: "a\u0000b" }),
+             { kind: "usage", message: /NUL/ }],
+            [client.host("GET", "/app/Echo/show", "v=a\u0000b"), { kind: "usage", message: /NUL/ }],
+            [client.send("a/b"), { kind: "usage" }],
+            [client.host("GET", "/app/Empty/reply"),
+             { kind: "parse", message: "the host's reply is empty" }]
+        ];
+        return Promise.all(table.map(function (row) { return outcome(row[0]); }))
+            .then(function (records) {
+                records.forEach(function (record, i) {
+                    try {
+                        expectError(record, table[i][1]);
+                    } catch (e) {
+                        throw new Error("row " + i + ": " + e.message);
+                    }
+                });
+                return client.host("POST", "/app/ControlContext/free-form", { a: 1 });
+            }).then(function (reply) {
+                check(JSON.stringify(reply) === "{}", "message: " + JSON.stringify(reply));
+            });
+    },
+
+    // A transfer the control had finished when the cancel came resolves; one it stopped
+    // rejects, and the older local file stays.
+    "a-cancel-tells-what-the-control-did": function (config) {
+        var finished = client.list({ host: "localhost", key: "k1" });
+        check(finished.cancel() === true, "cancel refused");
+        check(finished.cancel() === false, "asked twice");
+        var place = { host: config.http, key: "k2", path: "cancel", name: "slow" };
+        var download = client.download(place);
+        var upload = client.upload(place);
+        var started = Date.now();
+        return outcome(finished).then(function (record) {
+            check(record.value instanceof Array, "finished listing: " + describe(record));
+            return delay(300);
+        }).then(function () {
+            check(download.cancel() === true, "download cancel refused");
+            return outcome(download);
+        }).then(function (record) {
+            expectError(record, { kind: "cancelled" });
+            return delay(300);
+        }).then(function () {
+            check(upload.cancel() === true, "upload cancel refused");
+            return outcome(upload);
+        }).then(function (record) {
+            expectError(record, { kind: "cancelled" });
+            check(Date.now() - started < 2500, "took " + (Date.now() - started) + " ms");
+            return delay(300);
+        }).then(function () {
+            check(!strays.length, "signals nobody claimed: " + strays.join(" | "));
+        });
+    },
+
+    "listings-keep-whole-names-and-read-large-ones": function (config) {
+        return client.list({ host: config.listing + "/raw", key: "k1", path: "docs" })
+            .then(function (entries) {
+                var names = entries.map(function (e) { return e.name; }).sort().join("|");
+                check(names === "100%.txt|a#b.txt|two words.txt|why?.txt", "names: " + names);
+                return client.list({ host: config.listing + "/many-100000", key: "k1" });
+            }).then(function (entries) {
+                check(entries.length === 100000, "entries: " + entries.length);
+                var last = entries[99999];
+                check(last.name === "file-99999.bin" && last.size === 99999 && !last.folder &&
+                      last.modified instanceof Date, "last: " + JSON.stringify(last));
+            });
+    },
+
+    "bodies-that-would-be-cut-are-refused": function (config) {
+        var refused = [
+            client.transfer("POST", config.http + "/echo", "raw\u0000body"),
+            client.transfer("GET", config.http + "/text\u0000"),
+            client.download(storagePlace(config, { name: "big\u0000.bin" })),
+            client.list({ host: "localhost", key: "k\u0000" })
+        ];
+        return Promise.all(refused.map(outcome)).then(function (records) {
+            records.forEach(function (record, i) {
+                try {
+                    expectError(record, { kind: "usage", message: /NUL/ });
+                } catch (e) {
+                    throw new Error("row " + i + ": " + e.message);
+                }
+            });
+            // Form fields are percent-encoded: a NUL in one reaches the server whole.
+            return client.transfer("POST", config.http + "/echo", { v: "a\u0000b" });
+        }).then(function (echo) {
+            check(echo === "POST|application/x-www-form-urlencoded||v=a%00b", "echo: " + echo);
+        });
+    },
+
+    "request-options-and-timeouts-stay-with-their-transfer": function (config) {
+        var direct = [];
+        function take(signal) { direct.push(signal.text); }
+        var thrown = null;
+        try {
+            client.setTimeouts({ connect: 1.5 });
+        } catch (e) {
+            thrown = e;
+        }
+        expectError({ error: thrown }, { kind: "usage", message: /whole number/ });
+        return Promise.all([
+            outcome(client.transfer("GET", config.http + "/text", null, { timeout: { idle: -1 } })),
+            outcome(client.transfer("GET", config.http + "/text", null,
+                                    { timeout: { stall: 5 } })),
+            outcome(client.transfer("GET", config.http + "/binary", null,
+                                    { binary: true, timeout: { connect: 5, idle: 0 } }))
+        ]).then(function (records) {
+            expectError(records[0], { kind: "usage", message: /whole number/ });
+            expectError(records[1], { kind: "usage", message: /"connect" or "idle"/ });
+            check(records[2].value instanceof Uint8Array && records[2].value.length === 1024,
+                  "binary: " + describe(records[2]));
+            // The page's own request after the client's: no Base64, no header of the client's.
+            client.on("unclaimed", take);
+            fmx.ajax("GET", config.http + "/text", "", "");
+            return delay(600);
+        }).then(function () {
+            client.off("unclaimed", take);
+            check(direct.join("|") === "hello caf\u00e9", "direct: " + JSON.stringify(direct));
+            strays.length = 0;
+        });
+    },
+
+    // The page told the control it was ready before it listened (currentLanguage() does): what
+    // the host sent meanwhile waits for the first listener.
+    "host-messages-wait-for-a-listener": function () {
+        var later = [];
+        function listen(text) { later.push(text); }
+        client.off("message", keepHeld);
+        return client.send("echo-back").then(function () {
+            return delay(300);
+        }).then(function () {
+            check(!later.length, "delivered early");
+            client.on("message", listen);
+            check(!later.length, "delivered inside on()");
+            return delay(100);
+        }).then(function () {
+            client.off("message", listen);
+            client.on("message", keepHeld);
+            check(later.join("|") === "back one|back two", "later: " + JSON.stringify(later));
+        });
     },
 
     "a-refusing-proxy-is-a-proxy-error": function (config) {
