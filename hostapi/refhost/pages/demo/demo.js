@@ -225,9 +225,13 @@
         });
     }
 
+    function fileNameOf(title, extension) {
+        return (title || "untitled").replace(/[^A-Za-z0-9 _-]+/g, "").replace(/\s+/g, " ").trim() +
+            extension;
+    }
+
     function documentFileName() {
-        var title = current && current.title ? current.title : "untitled";
-        return title.replace(/[^A-Za-z0-9 _-]+/g, "").replace(/\s+/g, " ").trim() + ".pdf";
+        return fileNameOf(current && current.title, ".pdf");
     }
 
     function syncUpload() {
@@ -335,7 +339,8 @@
     }
 
     function exportText() {
-        var name = documentFileName().replace(/\.pdf$/, ".txt");
+        // Named as the editor shows it, saved or not.
+        var name = fileNameOf($("title").value, ".txt");
         return files.makeFolder(textFolder())
             .then(function () {
                 return files.writeText(textFolder() + "/" + name,
