@@ -926,3 +926,86 @@
     root.FmxError = FmxError;
     root.fmxClient = clientFor;
 }(this));
+
+// ---------------------------------------------------------------------------------------------
+// Files inside the folders the host grants its pages: promise calls of the bridge's file members.
+(function (root) {
+    "use strict";
+
+    // The control answers JSON text at once; a refusal or failure becomes a rejection.
+    function settle(bridge, member, args, pick) {
+        return new Promise(function (resolve, reject) {
+            if (!bridge || typeof bridge[member] !== "function") {
+                throw new root.FmxError("usage", "no fmx bridge with " + member + " on this page");
+            }
+            var text = bridge[member].apply(bridge, args);
+            var value = JSON.parse(text);
+            if (value.error) {
+                reject(new root.FmxError("storage", value.error + ": " + value.message,
+                                         { url: String(args[0]), detail: value }));
+                return;
+            }
+            resolve(pick ? pick(value) : undefined);
+        });
+    }
+
+    function bytesFromBase64(text) {
+        var binary = root.atob(text);
+        var bytes = new Uint8Array(binary.length);
+        for (var i = 0; i < binary.length; ++i) {
+            bytes[i] = binary.charCodeAt(i);
+        }
+        return bytes;
+    }
+
+    // In pieces: one call with every byte as an argument would overflow the engine's stack.
+    function base64FromBytes(bytes) {
+        var binary = "";
+        for (var i = 0; i < bytes.length; i += 8192) {
+            binary += String.fromCharCode.apply(null,
+                Array.prototype.slice.call(bytes, i, i + 8192));
+        }
+        return root.btoa(binary);
+    }
+
+    function fmxFiles(bridge) {
+        bridge = bridge || root.fmx;
+        function append(options) {
+            return !!(options && options.append);
+        }
+        return {
+            list: function (path) {
+                return settle(bridge, "listFolder", [path], function (v) { return v.entries; });
+            },
+            readText: function (path) {
+                return settle(bridge, "readTextFile", [path], function (v) { return v.text; });
+            },
+            readBytes: function (path) {
+                return settle(bridge, "readBinaryFile", [path], function (v) {
+                    return bytesFromBase64(v.base64);
+                });
+            },
+            writeText: function (path, text, options) {
+                return settle(bridge, "writeTextFile", [path, String(text), append(options)]);
+            },
+            writeBytes: function (path, bytes, options) {
+                return settle(bridge, "writeBinaryFile",
+                              [path, base64FromBytes(bytes), append(options)]);
+            },
+            makeFolder: function (path) {
+                return settle(bridge, "makeFolder", [path]);
+            },
+            remove: function (path) {
+                return settle(bridge, "removeFile", [path]);
+            },
+            copyToStorage: function (path, storageName) {
+                return settle(bridge, "copyToStorage", [path, storageName]);
+            },
+            copyFromStorage: function (storageName, path) {
+                return settle(bridge, "copyFromStorage", [storageName, path]);
+            }
+        };
+    }
+
+    root.fmxFiles = fmxFiles;
+}(this));

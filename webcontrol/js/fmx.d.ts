@@ -248,3 +248,59 @@ interface Window {
     fmxClient: typeof fmxClient;
     FmxError: typeof FmxError;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Files inside the folders the host grants its pages.
+
+interface Fmx {
+    // Invokable methods for files, after the control's others. Each answers JSON text: "{}"
+    // when done, {"error": kind, "message": text} when refused or failed.
+    /** {"entries": FmxFolderEntry[]} */
+    listFolder(qsPath: string): string;
+    /** {"text": the content}, for UTF-8 files. */
+    readTextFile(qsPath: string): string;
+    /** {"base64": the content}. */
+    readBinaryFile(qsPath: string): string;
+    writeTextFile(qsPath: string, qsText: string, bAppend: boolean): string;
+    writeBinaryFile(qsPath: string, qsBase64: string, bAppend: boolean): string;
+    makeFolder(qsPath: string): string;
+    removeFile(qsPath: string): string;
+    /** Copies a local file into the storage folder under the "/"-separated name given. */
+    copyToStorage(qsPath: string, qsStorageName: string): string;
+    /** Copies a file of the storage folder to a local path. */
+    copyFromStorage(qsStorageName: string, qsPath: string): string;
+}
+
+/** One entry of a listed folder; links are listed as themselves. */
+interface FmxFolderEntry {
+    name: string;
+    kind: "file" | "folder" | "link" | "other";
+    /** Bytes, for files; 0 for the other kinds. */
+    size: number;
+    /** Last modification, UTC, ISO 8601. */
+    modified: string;
+}
+
+/**
+ * Promise calls of the file members. Each rejects with an FmxError of kind "storage" whose
+ * detail is the control's {"error", "message"} object; its error is "not granted", "bad path",
+ * "not found", "not a file", "not a folder", "not text", "too large", "bad data" or "failed".
+ */
+interface FmxFiles {
+    list(path: string): Promise<FmxFolderEntry[]>;
+    readText(path: string): Promise<string>;
+    readBytes(path: string): Promise<Uint8Array>;
+    writeText(path: string, text: string, options?: { append?: boolean }): Promise<void>;
+    writeBytes(path: string, bytes: ArrayLike<number>, options?: { append?: boolean }): Promise<void>;
+    makeFolder(path: string): Promise<void>;
+    remove(path: string): Promise<void>;
+    copyToStorage(path: string, storageName: string): Promise<void>;
+    copyFromStorage(storageName: string, path: string): Promise<void>;
+}
+
+/** The file calls of a bridge, fmx when none is given. */
+declare function fmxFiles(bridge?: Fmx): FmxFiles;
+
+interface Window {
+    fmxFiles: typeof fmxFiles;
+}

@@ -11,6 +11,7 @@
 #include <QQueue>
 #include <QSslError>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -31,6 +32,12 @@ namespace framix::transfer {
 struct SyncParameters;
 struct StorageLayout;
 }  // namespace framix::transfer
+
+namespace framix::files {
+struct FileGrants;
+struct PathCheck;
+enum class Access;
+}  // namespace framix::files
 
 class FRAMIX_EXPORT Framix : public QObject, public UserControl
 {
@@ -124,6 +131,16 @@ public:
     Q_INVOKABLE bool setSpellcheckDictionary(QString qsLanguage);
     Q_INVOKABLE bool spellcheckWord(QString qsword);
     Q_INVOKABLE QString storageLocation(QString qs_storage_location_name);
+    // Files inside the folders the host grants its pages.
+    Q_INVOKABLE QString listFolder(QString qsPath);
+    Q_INVOKABLE QString readTextFile(QString qsPath);
+    Q_INVOKABLE QString readBinaryFile(QString qsPath);
+    Q_INVOKABLE QString writeTextFile(QString qsPath, QString qsText, bool bAppend);
+    Q_INVOKABLE QString writeBinaryFile(QString qsPath, QString qsBase64, bool bAppend);
+    Q_INVOKABLE QString makeFolder(QString qsPath);
+    Q_INVOKABLE QString removeFile(QString qsPath);
+    Q_INVOKABLE QString copyToStorage(QString qsPath, QString qsStorageName);
+    Q_INVOKABLE QString copyFromStorage(QString qsStorageName, QString qsPath);
 
 private:
     // Deferred delivery: each text waits in the queue of its kind until its deferrer runs from the
@@ -206,6 +223,16 @@ private:
                      void (Framix::*finishing)() = &Framix::finishRequest);
     void dropReplyText();
     bool reportingProgress_ = false;
+    // Page files: the host's grants as they stand now, and the check every path from the page
+    // goes through (a refusal is written to standard error, naming the missing grant).
+    framix::files::FileGrants fileGrants();
+    framix::files::PathCheck checkedPath(const char* member, const QString& path,
+                                         framix::files::Access access, bool followLast = true);
+    bool grantsStorage(const QString& storageRoot, const QStringList& segments);
+    QString writeFile(const char* member, const QString& path, const QByteArray& data, bool append);
+    QString copyFile(const framix::files::PathCheck& from, const framix::files::PathCheck& to);
+    // Folders the user picked with getDirectory during this run.
+    QStringList pickedFolders_;
 };
 
 extern "C" FRAMIX_EXPORT UserControl* createControl(UserControlHandle* handle, QWidget* parent,

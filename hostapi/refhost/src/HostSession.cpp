@@ -44,8 +44,15 @@ bool HostSession::start()
         kadro::Option::set(option.first.toUtf8().constData(), option.second.toUtf8().constData());
 
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    const QString database = dataFolder + QStringLiteral("/documents.sqlite");
+    // The database is the host's own: no page may read or replace it, whatever else is granted.
+    const QByteArray privatePaths = kadro::Option("pageprivatepaths").toString().data();
+    kadro::Option::set(
+        "pageprivatepaths",
+        (privatePaths.isEmpty() ? database.toUtf8() : privatePaths + ';' + database.toUtf8())
+            .constData());
     try {
-        store_ = std::make_unique<DocumentStore>(dataFolder + QStringLiteral("/documents.sqlite"));
+        store_ = std::make_unique<DocumentStore>(database);
     } catch (const StoreError& error) {
         printError(QString::fromUtf8(error.what()));
         return false;

@@ -9,6 +9,7 @@
 #include "desktop/SecretValues.h"
 #include "desktop/StorageLocations.h"
 #include "desktop/TaveskUrl.h"
+#include "files/PathCheck.h"
 #include "kadrocore/kadro.h"
 
 QString Framix::storageLocation(QString qs_storage_location_name)
@@ -47,8 +48,13 @@ QString Framix::getDirectory(QString qsTitle, QString qsFilename)
     // The file system would read the folder's name only up to the zero byte.
     if (qsFilename.contains(QChar(0)))
         return QString();
-    return QFileDialog::getExistingDirectory(
+    const QString chosen = QFileDialog::getExistingDirectory(
         nullptr, qsTitle, qsFilename, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    // The user's choice grants the page this folder for the rest of the run, where the host's
+    // grants name "picked".
+    if (!chosen.isEmpty() && !pickedFolders_.contains(chosen))
+        pickedFolders_ << chosen;
+    return chosen;
 }
 
 QString Framix::openUrlInBrowser(QString qsurl)
@@ -60,6 +66,12 @@ QString Framix::openUrlInBrowser(QString qsurl)
             storageLocation(QStringLiteral("PicturesLocation")),
             storageLocation(QStringLiteral("PublicationsLocation"))};
         url = framix::desktop::taveskFileUrl(url, folders);
+        // What the link names is handed to another program to read: it must lie in a folder the
+        // host lets its pages read. The bare root of a link naming no folder opens nothing.
+        const QString local = url.toLocalFile();
+        if (local != QLatin1String("/") &&
+            checkedPath("openUrlInBrowser", local, framix::files::Access::Read).path.isEmpty())
+            return QStringLiteral("{\"error\":\"url cannot be opened\"}");
     }
     if (QDesktopServices::openUrl(url))
         return QStringLiteral("{}");

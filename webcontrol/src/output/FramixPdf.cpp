@@ -1,4 +1,5 @@
 // The page as a PDF: along the script's page rectangles, or paginated by the view on request.
+#include <QDir>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +11,7 @@
 #include "Framix.h"
 #include "WebKitView.h"
 #include "core/StandardError.h"
+#include "files/PathCheck.h"
 #include "output/OutputFile.h"
 #include "output/PageRects.h"
 
@@ -20,14 +22,23 @@ bool Framix::createPDF(QString qsFilename, QString qsdata, QString qspage_config
     const QByteArray painterFailure = "cannot open painter:" + qsFilename.toUtf8() + '\n';
     // A printer without an output file prints on the system's default printer instead; a FIFO
     // or a device would block the GUI thread or swallow the pages.
-    if (!framix::output::claimOutputFile(qsFilename)) {
+    // The file must lie in a folder the host lets its pages write; the name checked, with its
+    // links resolved, is the name printed to. A relative name is taken from the current folder,
+    // as the printer would take it.
+    const QString granted =
+        qsFilename.isEmpty()
+            ? QString()
+            : checkedPath("createPDF", QDir::current().absoluteFilePath(qsFilename),
+                          framix::files::Access::Write)
+                  .path;
+    if (granted.isEmpty() || !framix::output::claimOutputFile(granted)) {
         framix::core::writeStandardError(painterFailure);
         return false;
     }
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(qsFilename);
+    printer.setOutputFileName(granted);
     // One device unit per CSS pixel at zoom 1.
     printer.setResolution(view->logicalDpiX());
     printer.setPageSize(QPageSize(QPageSize::A4));

@@ -131,7 +131,8 @@ bool Framix::staysInStorage(const transfer::SyncParameters& sync, const QString&
         QStringList segments = level.segments;
         segments.removeAll(QString());
         const transfer::LocalPathCheck check = transfer::checkLocalPath(storageRoot, segments);
-        if (check.leavesRoot || (removing && check.throughLink)) {
+        if (check.leavesRoot || (removing && check.throughLink) ||
+            !grantsStorage(storageRoot, segments)) {
             const QByteArray parameter(level.parameter);
             failSync("\n" + parameter + " bad format",
                      "{\"error\":\"" + parameter + " bad format\"}");

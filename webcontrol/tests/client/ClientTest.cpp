@@ -201,10 +201,13 @@ TEST(ClientTypes, DeclareEveryScriptVisibleMemberOfTheBridge)
     QFile file(QStringLiteral(CLIENT_TYPES));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    const int start = text.indexOf(QStringLiteral("interface Fmx {"));
-    const int end = text.indexOf(QStringLiteral("\n}"), start);
-    ASSERT_GE(start, 0);
-    const QString body = text.mid(start, end - start);
+    // The interface may be declared in parts (the file members come in one of their own); the
+    // parts are read in order.
+    QString body;
+    for (int start = text.indexOf(QStringLiteral("interface Fmx {")); start >= 0;
+         start = text.indexOf(QStringLiteral("interface Fmx {"), start + 1))
+        body += text.mid(start, text.indexOf(QStringLiteral("\n}"), start) - start);
+    ASSERT_FALSE(body.isEmpty());
 
     QStringList declared;
     const QRegularExpression member(
@@ -232,7 +235,7 @@ TEST(ClientTypes, DeclareEveryScriptVisibleMemberOfTheBridge)
             names << QString::fromLatin1(name);
         visible << QString::fromLatin1(method.name()) + '(' + names.join(',') + ')';
     }
-    EXPECT_EQ(visible.size(), 49);
+    EXPECT_EQ(visible.size(), 58);
     EXPECT_EQ(declared, visible);
 }
 

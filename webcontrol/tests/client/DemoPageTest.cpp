@@ -183,6 +183,59 @@ TEST_F(DemoPage, SyncPanelUploadsListsDownloadsAndCancels)
 }
 
 // Real key presses from the X server (xdotool), on the display the test run provides.
+// The Text files panel under the reference host's narrow grant: the open document exported into
+// the documents folder and opened back, the host's database refused.
+TEST_F(DemoPage, TextFilesPanelExportsAndOpensInTheDocumentsFolderOnly)
+{
+    const QString documents = work.filePath(QStringLiteral("my documents"));
+    const QString database = storageRoot() + QStringLiteral("/documents.sqlite");
+    ASSERT_TRUE(QDir().mkpath(storageRoot()));
+    {
+        QFile file(database);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("host data");
+    }
+    qputenv("TAVESK_DOCUMENTS_LOCATION", documents.toUtf8());
+    kadro::Option::set("pagereaddirs", "documents");
+    kadro::Option::set("pagewritedirs", "documents;storage");
+    kadro::Option::set("pageprivatepaths", database.toUtf8().constData());
+
+    const QString body = QStringLiteral("Kingfisher \"blue\"\nłódź ✓");
+    setValue(QStringLiteral("title"), QStringLiteral("Field notes"));
+    setValue(QStringLiteral("body"), body);
+    click(QStringLiteral("files-export"));
+    EXPECT_TRUE(waitFor([&] {
+        return text(QStringLiteral("files-status")).startsWith("Exported");
+    })) << text(QStringLiteral("files-status")).toStdString();
+    QFile exported(documents + QStringLiteral("/Field notes.txt"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(exported.readAll()), QStringLiteral("Field notes\n\n") + body);
+
+    setValue(QStringLiteral("title"), QString());
+    setValue(QStringLiteral("body"), QString());
+    ASSERT_TRUE(
+        waitFor([&] { return text(QStringLiteral("files-list")).contains("Field notes.txt"); }));
+    js(QStringLiteral("document.querySelector('#files-list button').click()"));
+    EXPECT_TRUE(waitFor([&] {
+        return js(QStringLiteral("document.getElementById('title').value")).toString() ==
+               QStringLiteral("Field notes");
+    }));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('body').value")).toString(), body);
+
+    click(QStringLiteral("files-probe"));
+    EXPECT_TRUE(waitFor([&] {
+        return text(QStringLiteral("files-status"))
+            .startsWith("Refused as it should be: not granted");
+    })) << text(QStringLiteral("files-status")).toStdString();
+    QFile kept(database);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("host data"));
+
+    for (const char* name : {"pagereaddirs", "pagewritedirs", "pageprivatepaths"})
+        kadro::Option::unset(name);
+    qunsetenv("TAVESK_DOCUMENTS_LOCATION");
+}
+
 class DemoFindBox : public DemoPage
 {
 protected:

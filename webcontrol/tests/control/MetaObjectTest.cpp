@@ -82,13 +82,22 @@ const QStringList framixMembers = {
     "method bool setSpellcheckDictionary(QString qsLanguage)",
     "method bool spellcheckWord(QString qsword)",
     "method QString storageLocation(QString qs_storage_location_name)",
+    "method QString listFolder(QString qsPath)",
+    "method QString readTextFile(QString qsPath)",
+    "method QString readBinaryFile(QString qsPath)",
+    "method QString writeTextFile(QString qsPath, QString qsText, bool bAppend)",
+    "method QString writeBinaryFile(QString qsPath, QString qsBase64, bool bAppend)",
+    "method QString makeFolder(QString qsPath)",
+    "method QString removeFile(QString qsPath)",
+    "method QString copyToStorage(QString qsPath, QString qsStorageName)",
+    "method QString copyFromStorage(QString qsStorageName, QString qsPath)",
 };
 
 TEST(MetaObject, FramixListsExactlyTheScriptMembersInOrder)
 {
     EXPECT_STREQ(Framix::staticMetaObject.className(), "Framix");
     EXPECT_EQ(Framix::staticMetaObject.superClass(), &QObject::staticMetaObject);
-    EXPECT_EQ(framixMembers.size(), 49);
+    EXPECT_EQ(framixMembers.size(), 58);
     EXPECT_EQ(ownMembers(Framix::staticMetaObject), framixMembers);
 }
 

@@ -35,7 +35,7 @@ TEST_F(Publishing, PageSeesTheControlsOwnMembersOnly)
     const QMetaObject& meta = Framix::staticMetaObject;
     for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
         own << QString::fromLatin1(meta.method(index).methodSignature());
-    ASSERT_EQ(own.size(), 49);
+    ASSERT_EQ(own.size(), 58);
     QStringList seen =
         js("var names = []; for (var name in fmx) names.push(name); names").toStringList();
     own.sort();

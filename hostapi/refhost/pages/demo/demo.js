@@ -225,9 +225,13 @@
         });
     }
 
+    function fileNameOf(title, extension) {
+        return (title || "untitled").replace(/[^A-Za-z0-9 _-]+/g, "").replace(/\s+/g, " ").trim() +
+            extension;
+    }
+
     function documentFileName() {
-        var title = current && current.title ? current.title : "untitled";
-        return title.replace(/[^A-Za-z0-9 _-]+/g, "").replace(/\s+/g, " ").trim() + ".pdf";
+        return fileNameOf(current && current.title, ".pdf");
     }
 
     function syncUpload() {
@@ -294,6 +298,81 @@
             .catch(function (error) { syncStatus(explain(error), true); });
     }
 
+    // Text files in the user's documents folder, inside what the host grants this page.
+    var files = fmxFiles();
+
+    function textFolder() {
+        return fmx.storageLocation("DocumentsLocation");
+    }
+
+    function filesStatus(text, isError) {
+        $("files-status").textContent = text;
+        $("files-status").className = isError ? "error" : "";
+    }
+
+    function listTextFiles() {
+        return files.list(textFolder())
+            .catch(function (error) {
+                // No documents folder yet: nothing exported so far.
+                if (error.detail && error.detail.error === "not found") {
+                    return [];
+                }
+                throw error;
+            })
+            .then(function (entries) {
+                var list = $("files-list");
+                list.innerHTML = "";
+                entries.filter(function (entry) {
+                    return entry.kind === "file" && /\.txt$/.test(entry.name);
+                }).forEach(function (entry) {
+                    var item = document.createElement("li");
+                    var button = document.createElement("button");
+                    button.textContent = "Open";
+                    button.onclick = function () { openTextFile(entry.name); };
+                    item.appendChild(document.createTextNode(entry.name + " (" + entry.size +
+                                                             " bytes) "));
+                    item.appendChild(button);
+                    list.appendChild(item);
+                });
+            })
+            .catch(function (error) { filesStatus(error.message, true); });
+    }
+
+    function exportText() {
+        // Named as the editor shows it, saved or not.
+        var name = fileNameOf($("title").value, ".txt");
+        return files.makeFolder(textFolder())
+            .then(function () {
+                return files.writeText(textFolder() + "/" + name,
+                                       $("title").value + "\n\n" + $("body").value);
+            })
+            .then(function () {
+                filesStatus("Exported " + name + " to your documents folder.");
+                return listTextFiles();
+            })
+            .catch(function (error) { filesStatus(error.message, true); });
+    }
+
+    // A text file becomes a new document in the editor: its first line the title, the rest
+    // (after the blank line an export leaves) the body. Saving keeps it.
+    function openTextFile(name) {
+        return files.readText(textFolder() + "/" + name)
+            .then(function (text) {
+                var lines = text.split("\n");
+                show(null);
+                $("title").value = lines[0];
+                $("body").value = lines.slice(lines[1] === "" ? 2 : 1).join("\n");
+                filesStatus("Opened " + name + "; save it to keep it as a document.");
+            })
+            .catch(function (error) { filesStatus(error.message, true); });
+    }
+
+    function probeDatabase() {
+        return files.readBytes(fmx.storageLocation("DataLocation") + "/documents.sqlite")
+            .then(function () { filesStatus("The host's database could be read!", true); })
+            .catch(function (error) { filesStatus("Refused as it should be: " + error.message); });
+    }
+
     function syncCancel() {
         syncing.slice().forEach(function (transfer) { transfer.cancel(); });
     }
@@ -322,6 +401,8 @@
     $("sync-upload").onclick = syncUpload;
     $("sync-list").onclick = syncList;
     $("sync-cancel").onclick = syncCancel;
+    $("files-export").onclick = exportText;
+    $("files-probe").onclick = probeDatabase;
 
     // Asking for the language tells the control that the page is ready for host messages.
     showDesktop(fmx.currentLanguage());
@@ -329,7 +410,7 @@
         .then(refresh)
         .then(function (documents) {
             status(documents.length + " documents");
-            return syncList().then(function () { return documents; });
+            return syncList().then(listTextFiles).then(function () { return documents; });
         })
         .then(function (documents) { return client.send("ready", { documents: documents.length }); })
         .catch(failed);
