@@ -43,8 +43,12 @@ QString Framix::ajaxOption(QString qsdata_type, QString qsdata)
 
 void Framix::parseURL(const QByteArray& url)
 {
-    if (framix::request::parseUrl(url, controller, action, parameters))
-        return;
+    if (!framix::request::parseUrl(url, controller, action, parameters))
+        reportIncompleteUrl();
+}
+
+void Framix::reportIncompleteUrl()
+{
     if (debug)
         qDebug("[dev] Framix::parseUrl: no controller/action");
     deferError(QStringLiteral("Framix::parseUrl: invalid request"));

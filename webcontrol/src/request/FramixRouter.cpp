@@ -77,11 +77,14 @@ QByteArray Framix::route(const QByteArray& method, const QByteArray& url, const 
     }
 
     parameters.clear();
-    parseURL(url);
-    // The whole data goes in; parsing the form line leaves what follows it as the data tail.
-    requestBody = data;
-    parseData(data);
+    if (!requestFields_.parseUrl(url, controller, action))
+        reportIncompleteUrl();
+    // What follows the form line is the data tail.
+    const int formLineSize = requestFields_.parseData(data);
+    requestBody = formLineSize < data.size() ? data.mid(formLineSize) : QByteArray();
     const QByteArray reply = routeToHost(*bound, method, url, data);
+    // The list points into this request's texts.
+    requestFields_.clear();
     parameters.clear();
     requestBody.clear();
     QApplication::restoreOverrideCursor();
@@ -100,22 +103,23 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
             .append("::")
             .append(action.constData(), static_cast<size_t>(action.size()))
             .append("Action");
-        const QByteArray parameterText =
-            framix::request::hostParameterText(parameters, requestBody, parentLoidParameter);
-        copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
+        requestFields_.writeHostText(hostParameterText_, requestBody, parentLoidParameter);
+        copy.propertyContext().setParameter(kadro::String(hostParameterText_.c_str()),
                                             kadro::String(","));
 
         const bool post = method == "POST";
         if (post && controller == "ControlContext") {
-            const QByteArray text = action + ':' + getURLString();
+            const QByteArray text = action + ':' + requestFields_.urlText(requestBody);
             handle()->message(text.constData());
             return QByteArrayLiteral("{}");
         }
         if (post && controller == "Clipboard") {
+            requestFields_.addTo(parameters);
             createClipboardData();
             return QByteArrayLiteral("{}");
         }
         if (post && controller == "ExportPDF") {
+            requestFields_.addTo(parameters);
             exportPDF();
             return QByteArrayLiteral("{}");
         }
