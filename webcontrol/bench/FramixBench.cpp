@@ -187,7 +187,8 @@ int main(int argc, char** argv)
     });
     QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
     control->fillData();
-    if (!loaded.wait(10000))
+    // Generous: under callgrind on a loaded machine the page takes its time.
+    if (!loaded.wait(120000))
         return 2;
     frame->evaluateJavaScript(QStringLiteral("fmx.loadFinished()"));
     QApplication::processEvents();
@@ -230,9 +231,11 @@ int main(int argc, char** argv)
     QElapsedTimer part;
     part.start();
     auto* fmx = dynamic_cast<Framix*>(control);
-    for (int i = 0; i < calls; ++i)
-        fmx->ajax(QStringLiteral("GET"), QStringLiteral("/app/Echo/get/id/7/name/x/mode/y"),
-                  QString(), QString());
+    for (int i = 0; i < calls; ++i) {
+        correct = correct && fmx->ajax(QStringLiteral("GET"),
+                                       QStringLiteral("/app/Echo/get/id/7/name/x/mode/y"),
+                                       QString(), QString()) == QLatin1String(reply);
+    }
     const qint64 directTime = part.elapsed();
     const QByteArray url("/app/Echo/get/id/7/name/x/mode/y");
     part.restart();

@@ -12,6 +12,7 @@
 #include <QSslError>
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
 #include <optional>
 
 #include "FramixExport.h"
@@ -175,6 +176,8 @@ private:
     // control's own requests that read it.
     framix::request::ParameterList requestFields_;
     std::string hostParameterText_;
+    // The instance that parentLoidParameter names, when it names one.
+    std::int64_t parentLoid_ = 0;
 
     // Network transfers: the preparation every transfer starts with, the reply bookkeeping and the
     // steps of a storage transfer.

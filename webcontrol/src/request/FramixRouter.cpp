@@ -15,13 +15,6 @@ namespace {
 
 const QByteArray parentLoidPrefix = QByteArrayLiteral(",parent_loid,");
 
-// Whether text is head followed by the zero-terminated tail.
-bool isJoined(const QByteArray& text, const QByteArray& head, const char* tail)
-{
-    return uint(text.size()) == uint(head.size()) + qstrlen(tail) && text.startsWith(head) &&
-           text.endsWith(tail);
-}
-
 kadro::Property* boundProperty(UserControlHandle* controlHandle)
 {
     return controlHandle ? controlHandle->property() : nullptr;
@@ -163,10 +156,12 @@ void Framix::syncControlHandle()
         return;
     }
     if (bound->positioned()) {
-        const kadro::String loid(static_cast<std::int64_t>(bound->instanceLoid()));
+        const std::int64_t loid = bound->instanceLoid();
         // Rebuilt only when the instance changed: this runs on every request.
-        if (!isJoined(parentLoidParameter, parentLoidPrefix, loid.data()))
-            parentLoidParameter = parentLoidPrefix + loid.data();
+        if (parentLoidParameter.isEmpty() || loid != parentLoid_) {
+            parentLoidParameter = parentLoidPrefix + kadro::String(loid).data();
+            parentLoid_ = loid;
+        }
     } else {
         parentLoidParameter.clear();
     }

@@ -81,6 +81,15 @@ bool survivesRoundTrip(const char* text, int size)
 // value begins in decoded, to which it was appended.
 int decodeInto(const char* text, int size, std::string& decoded, int& length)
 {
+    // Plain ASCII without escapes, the usual value, is taken as written.
+    const char* const end = text + size;
+    const char* plain = text;
+    while (plain < end && static_cast<unsigned char>(*plain - 1) < 0x7f && *plain != '%')
+        ++plain;
+    if (plain == end) {
+        length = size;
+        return -1;
+    }
     const int at = static_cast<int>(decoded.size());
     if (!std::memchr(text, '%', static_cast<size_t>(size))) {
         const void* zero = std::memchr(text, '\0', static_cast<size_t>(size));
@@ -127,77 +136,43 @@ QByteArray decodeValue(const char* text, int size)
     return at < 0 ? QByteArray(text, length) : QByteArray(decoded.data() + at, length);
 }
 
-// How many bytes the text takes with each separator written as its replacement.
-int escapedSize(const char* text, int size, char separator, int replacementSize)
-{
-    const int separators = static_cast<int>(std::count(text, text + size, separator));
-    return size + separators * (replacementSize - 1);
-}
-
-// Writes the text with each separator written as its replacement; returns the end of what it wrote.
-char* writeEscaped(char* out, const char* from, int size, char separator,
+// Appends the text with each separator written as its replacement.
+template <class Text>
+void appendEscaped(Text& text, const char* from, int size, char separator,
                    const QByteArray& replacement)
 {
     const char* const end = from + size;
     while (const void* hit = std::memchr(from, separator, static_cast<size_t>(end - from))) {
         const char* const at = static_cast<const char*>(hit);
-        out = std::copy(from, at, out);
-        out = std::copy(replacement.constBegin(), replacement.constEnd(), out);
+        text.append(from, static_cast<int>(at - from));
+        text.append(replacement.constData(), replacement.size());
         from = at + 1;
     }
-    return std::copy(from, end, out);
+    text.append(from, static_cast<int>(end - from));
 }
 
-char* writeBytes(char* out, const QByteArray& bytes)
-{
-    return std::copy(bytes.constBegin(), bytes.constEnd(), out);
-}
-
-char* sizedFor(QByteArray& text, int size)
-{
-    text.resize(size);
-    return text.data();
-}
-
-char* sizedFor(std::string& text, int size)
-{
-    text.resize(static_cast<size_t>(size));
-    return &text[0];
-}
-
-// Sized first, then written in one pass: this runs for every host request. forEach calls its
-// argument with (name, name size, value, value size) for each parameter in ascending name order.
+// forEach calls its argument with (name, name size, value, value size) for each parameter in
+// ascending name order. The text is emptied first; a std::string keeps its capacity for the next.
 template <class ForEach, class Text>
 void renderParameters(ForEach forEach, const QByteArray& requestBody, char separator,
                       const QByteArray& replacement, const QByteArray& tailPrefix,
                       const QByteArray& suffix, Text& text)
 {
-    const int replacementSize = replacement.size();
-    int size = suffix.size();
-    forEach([&](const char* name, int nameSize, const char* value, int valueSize) {
-        size += escapedSize(name, nameSize, separator, replacementSize) +
-                escapedSize(value, valueSize, separator, replacementSize) + 2;
-    });
-    if (!requestBody.isEmpty()) {
-        size += tailPrefix.size() + escapedSize(requestBody.constData(), requestBody.size(),
-                                                separator, replacementSize);
-    }
-    char* out = sizedFor(text, size);
+    text.clear();
     forEach([&](const char* name, int nameSize, const char* value, int valueSize) {
         // Names are escaped like values: a separator in a name would otherwise forge extra
         // parameters (parent_loid among them) in the text the host splits.
-        out = writeEscaped(out, name, nameSize, separator, replacement);
-        *out++ = separator;
-        out = writeEscaped(out, value, valueSize, separator, replacement);
-        *out++ = separator;
+        appendEscaped(text, name, nameSize, separator, replacement);
+        text.push_back(separator);
+        appendEscaped(text, value, valueSize, separator, replacement);
+        text.push_back(separator);
     });
     // The tail is the page's text as well: one value, whatever separators it holds.
     if (!requestBody.isEmpty()) {
-        out = writeBytes(out, tailPrefix);
-        out =
-            writeEscaped(out, requestBody.constData(), requestBody.size(), separator, replacement);
+        text.append(tailPrefix.constData(), tailPrefix.size());
+        appendEscaped(text, requestBody.constData(), requestBody.size(), separator, replacement);
     }
-    writeBytes(out, suffix);
+    text.append(suffix.constData(), suffix.size());
 }
 
 auto eachOf(const ParameterMap& parameters)
