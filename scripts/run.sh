@@ -5,10 +5,13 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
-cmake --install build --prefix out
+# Only what the main job runs: the launcher, the host, the plug-in, arborn and the pages, without
+# the tests, fuzzers, benchmarks and Windows launchers that scripts/test.sh builds in build/, and
+# without debug information, which takes over a quarter of the compile time.
+scripts/setup.sh base arborn webcontrol refhost
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTAVESK_WINDOWS=OFF
+cmake --build build-run -j "$(nproc)"
+cmake --install build-run --prefix out
 
 launcher="$top/out/tavesk"
 if [ -n "${DISPLAY:-}" ]; then

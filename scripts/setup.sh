@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the tools need. Idempotent: packages
-# that are already installed are left alone, so a set-up machine costs no apt run at all.
+# Installs the Debian packages of the lists named as arguments (base webcontrol ... for
+# scripts/packages/base.txt ...), or of every list when none is named: what the build, the tests
+# and the tools need. Idempotent: packages that are already installed are left alone, so a set-up
+# machine costs no apt run at all.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-mapfile -t wanted < <(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=("$here"/packages/*.txt)
+if [ $# -gt 0 ]; then
+    lists=()
+    for name in "$@"; do
+        lists+=("$here/packages/$name.txt")
+    done
+fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

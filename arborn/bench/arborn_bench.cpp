@@ -1,6 +1,7 @@
 // Compares arborn with raw libxml2 on the same generated trees: parse, full walk (node names and
 // text values), building and dump, with pugixml (its own parser and tree) as a reference. Prints
-// the arborn/libxml2 time ratios (medians when repetitions are asked for) and memory figures.
+// the arborn/libxml2 time ratios (medians when repetitions are asked for) and memory figures, and
+// runs the steps in the order a program would, one after another in one process.
 #include <arborn/arborn.h>
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <set>
@@ -179,16 +181,21 @@ void BM_Build_arborn(benchmark::State& state)
     }
 }
 
+std::string rawDump(xmlDoc* doc)
+{
+    xmlBuffer* buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, doc, reinterpret_cast<xmlNode*>(doc), 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+}
+
 void BM_Dump_libxml2(benchmark::State& state)
 {
     xmlDoc* doc = rawParse();
     for (auto _ : state) {
-        xmlBuffer* buffer = xmlBufferCreate();
-        xmlNodeDump(buffer, doc, reinterpret_cast<xmlNode*>(doc), 0, 0);
-        std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                         static_cast<std::size_t>(xmlBufferLength(buffer)));
-        benchmark::DoNotOptimize(text);
-        xmlBufferFree(buffer);
+        benchmark::DoNotOptimize(rawDump(doc));
     }
     xmlFreeDoc(doc);
 }
@@ -267,6 +274,99 @@ void BM_NodeCopy_arborn(benchmark::State& state)
     }
 }
 
+// The order a program works in, in one process with the default allocator: parse, walk, dump and
+// free a tree, then build one and free it. Each step's CPU time is a counter of its own, so a step
+// pays for what the steps before it left in the heap, as it would in a program.
+class StepClock
+{
+public:
+    explicit StepClock(benchmark::State& state) : state_(state) {}
+
+    template <class Step>
+    void time(const char* name, Step step)
+    {
+        const double start = cpuSeconds();
+        step();
+        totals_[name] += cpuSeconds() - start;
+    }
+
+    ~StepClock()
+    {
+        for (const auto& [name, total] : totals_) {
+            state_.counters[name] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+        }
+    }
+
+    StepClock(const StepClock&) = delete;
+    StepClock& operator=(const StepClock&) = delete;
+
+private:
+    static double cpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    benchmark::State& state_;
+    std::map<std::string, double> totals_;
+};
+
+// The tree of generatedXml(), built as a C programmer writes it with libxml2: no dictionary.
+xmlDoc* rawBuild()
+{
+    xmlDoc* doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNode* root = xmlNewNode(nullptr, BAD_CAST "root");
+    xmlDocSetRootElement(doc, root);
+    for (long i = 0; i < nodeCount / 2; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string text = "value " + n;
+        xmlNode* item = xmlNewNode(nullptr, BAD_CAST "item");
+        xmlNewProp(item, BAD_CAST "n", BAD_CAST n.c_str());
+        xmlAddChild(item, xmlNewText(BAD_CAST text.c_str()));
+        xmlAddChild(root, item);
+    }
+    return doc;
+}
+
+void BM_Program_libxml2(benchmark::State& state)
+{
+    StepClock clock(state);
+    for (auto _ : state) {
+        xmlDoc* doc = nullptr;
+        clock.time("parse", [&] { doc = rawParse(); });
+        clock.time("walk", [&] { benchmark::DoNotOptimize(rawPointerWalk(doc->children)); });
+        clock.time("dump", [&] { benchmark::DoNotOptimize(rawDump(doc)); });
+        clock.time("free", [&] { xmlFreeDoc(doc); });
+        clock.time("build", [&] { doc = rawBuild(); });
+        clock.time("build free", [&] { xmlFreeDoc(doc); });
+    }
+}
+
+void BM_Program_arborn(benchmark::State& state)
+{
+    StepClock clock(state);
+    for (auto _ : state) {
+        arborn::Document doc;
+        clock.time("parse", [&] { doc = arborn::Document::parse(generatedXml()); });
+        clock.time("walk", [&] { benchmark::DoNotOptimize(arbornWalk(doc)); });
+        clock.time("dump", [&] { benchmark::DoNotOptimize(doc->dump()); });
+        clock.time("free", [&] { doc = arborn::Document(); });
+        clock.time("build", [&] {
+            doc = arborn::Document::create();
+            arborn::Node root = doc->appendChild(doc->createElement("root"));
+            for (long i = 0; i < nodeCount / 2; ++i) {
+                const std::string n = std::to_string(i);
+                arborn::Element item = doc->createElement("item");
+                item->setAttribute("n", n.c_str());
+                item->appendChild(doc->createTextNode(("value " + n).c_str()));
+                root->appendChild(item);
+            }
+        });
+        clock.time("build free", [&] { doc = arborn::Document(); });
+    }
+}
+
 BENCHMARK(BM_Parse_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_arborn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_pugixml)->Unit(benchmark::kMillisecond);
@@ -282,6 +382,8 @@ BENCHMARK(BM_Dump_libxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump_arborn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump_pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeCopy_arborn);
+BENCHMARK(BM_Program_libxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Program_arborn)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's CPU time (steadier than wall time on a busy machine): the median when
 // the runs are repeated (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -295,11 +397,11 @@ public:
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
-                    times[name] = run.GetAdjustedCPUTime();
+                    keep(name, run);
                     medians.insert(name);
                 }
             } else if (medians.count(name) == 0) {
-                times[name] = run.GetAdjustedCPUTime();
+                keep(name, run);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -321,6 +423,12 @@ public:
                    "BM_Walk_libxml2_pointers");
         printRatio("build ratio (arborn / libxml2 with a dictionary)", "BM_Build_arborn",
                    "BM_Build_libxml2_dictionary");
+        for (const char* step : {"parse", "walk", "dump", "free", "build", "build free"}) {
+            printRatio(std::string("program order, ") + step +
+                           " ratio (arborn / libxml2 without a dictionary)",
+                       std::string("BM_Program_arborn/") + step,
+                       std::string("BM_Program_libxml2/") + step);
+        }
         auto copy = times.find("BM_NodeCopy_arborn");
         if (copy != times.end()) {
             std::cout << "Node copy and release: " << copy->second << " ns\n";
@@ -328,6 +436,15 @@ public:
     }
 
 private:
+    // A step of the program order is kept as "<benchmark>/<step>".
+    void keep(const std::string& name, const Run& run)
+    {
+        times[name] = run.GetAdjustedCPUTime();
+        for (const auto& [step, counter] : run.counters) {
+            times[name + "/" + step] = counter.value;
+        }
+    }
+
     void printRatio(const std::string& label, const std::string& ours,
                     const std::string& theirs) const
     {

@@ -59,6 +59,17 @@ void add(std::atomic<Count>& count, Change change)
     count.store(count.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
 }
 
+// Gives all kept memory back to the heap.
+__attribute__((noinline)) void giveBackKept() noexcept
+{
+    while (FreeSlot* slot = stock.freeSlots) {
+        stock.freeSlots = slot->next;
+        ::operator delete(slot);
+        add(stock.balance, -1);
+        add(stock.room, 1);
+    }
+}
+
 struct StockRegistry
 {
     std::mutex mutex;
@@ -88,11 +99,7 @@ struct StockLeaver
 
     ~StockLeaver()
     {
-        while (FreeSlot* slot = stock.freeSlots) {
-            stock.freeSlots = slot->next;
-            ::operator delete(slot);
-            add(stock.balance, -1);
-        }
+        giveBackKept();
         // Handles that go after this go back to the heap.
         stock.room.store(0, std::memory_order_relaxed);
         StockRegistry& all = registry();
@@ -112,10 +119,20 @@ void enrol()
     stock.enrolled = true;
 }
 
+// Keeps a freed handle's memory for the next handle, unless it was the thread's last live handle:
+// then everything kept goes back, so that memory the tree's handles took does not stay spread
+// over the heap once the program is done with its documents (the heap could not shrink past it,
+// and what is freed around it comes back differently). While handles live the thread keeps at
+// most maxFreeSlots of them.
 void keep(void* memory)
 {
     stock.freeSlots = new (memory) FreeSlot{stock.freeSlots};
     add(stock.room, -1);
+    const std::int64_t kept =
+        static_cast<std::int64_t>(maxFreeSlots - stock.room.load(std::memory_order_relaxed));
+    if (stock.balance.load(std::memory_order_relaxed) <= kept) {
+        giveBackKept();
+    }
 }
 
 // What operator delete does when the thread has no room to keep the memory: it may not be

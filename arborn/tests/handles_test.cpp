@@ -4,8 +4,11 @@
 #include <libxml/globals.h>
 #include <libxml/tree.h>
 
+#include <malloc.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -168,6 +171,34 @@ TEST(Ownership, WalkingALargeTreeLeavesNoHandles)
     walk(doc);
     EXPECT_GT(seen, 15000u);
     EXPECT_EQ(arborn::handleCount(), before);
+}
+
+// Guards the memory of freed handles staying kept once no handle was left: spread over the heap,
+// it held the heap's footprint up after the program was done with its documents.
+TEST(Ownership, HandleMemoryGoesBackWithTheLastHandle)
+{
+    std::string xml = "<r>";
+    for (int i = 0; i < 20000; ++i) {
+        xml += "<i/>";
+    }
+    xml += "</r>";
+    // Warms up what the first parse sets up once for the process.
+    Document::parse(xml);
+    const std::size_t before = mallinfo2().uordblks;
+    if (before == 0) {
+        GTEST_SKIP() << "a sanitizer's allocator keeps no heap counts of the C library";
+    }
+    {
+        Document doc = Document::parse(xml);
+        std::vector<Node> held;
+        held.reserve(20000);
+        for (const Node& item : doc->documentElement()->childNodes()) {
+            held.push_back(item);
+        }
+        ASSERT_EQ(held.size(), 20000u);
+    }
+    // 20 000 handles took over a megabyte.
+    EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024);
 }
 
 TEST(Ownership, ParserUseCountFollowsTheLiveDocuments)

@@ -4,6 +4,10 @@
 include(ExternalProject)
 
 function(add_win32_test_program test_name source_dir program labels)
+    # Without the Windows builds there is neither the compiler nor the launcher's wine prefix.
+    if(NOT TAVESK_WINDOWS)
+        return()
+    endif()
     foreach(arch i686 x86_64)
         ExternalProject_Add(${test_name}_${arch}
             SOURCE_DIR ${source_dir}

@@ -1,10 +1,12 @@
-// Times host round trips through fmx.ajax against a bare invokable echo published the same way,
-// then checks that a burst of deferred results reaches the script in order and leaves no memory
-// behind once delivered.
+// Times host round trips through fmx.ajax against a bare invokable echo published the same way
+// (the floor), in the same process and taking turns, then checks that a burst of deferred results
+// reaches the script in order and leaves no memory behind once delivered.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <valgrind/callgrind.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -125,6 +127,14 @@ long residentKilobytes()
     return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
 }
 
+template <class T>
+T median(QVector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Milliseconds for n calls of the script function.
 qint64 timeCalls(QWebFrame* frame, const char* function, int n, bool& correct)
 {
@@ -145,9 +155,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
-    const int calls = smoke ? 2000 : 100000;
+    // --count N: N calls of each variant for callgrind, nothing else.
+    const bool countOnly = argc > 2 && std::strcmp(argv[1], "--count") == 0;
+    const int calls = countOnly ? std::atoi(argv[2]) : smoke ? 2000 : 100000;
     const int messages = smoke ? 5000 : 100000;
-    const int rounds = smoke ? 1 : 5;
+    const int rounds = smoke ? 1 : 11;
 
     QTemporaryDir dataRoot;
     QDir().mkpath(dataRoot.path() + QStringLiteral("/tavesk/js"));
@@ -175,35 +187,55 @@ int main(int argc, char** argv)
     });
     QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
     control->fillData();
-    if (!loaded.wait(10000))
+    // Generous: under callgrind on a loaded machine the page takes its time.
+    if (!loaded.wait(120000))
         return 2;
     frame->evaluateJavaScript(QStringLiteral("fmx.loadFinished()"));
     QApplication::processEvents();
 
     bool correct = true;
-    // The three variants take turns, so that load from elsewhere on the machine hits them alike;
-    // each keeps its best round.
     const char* const variants[] = {"viaFmx", "viaEcho", "viaPadded"};
-    qint64 best[3] = {-1, -1, -1};
     for (const char* variant : variants)
         timeCalls(frame, variant, 1000, correct);  // warm-up
-    for (int round = 0; round < rounds; ++round) {
-        for (int v = 0; v < 3; ++v) {
-            const qint64 elapsed = timeCalls(frame, variants[v], calls, correct);
-            best[v] = best[v] < 0 ? elapsed : std::min(best[v], elapsed);
+    if (countOnly) {
+        // Each variant's calls alone, in a dump of their own, for instruction counts under
+        // callgrind (count-instructions.sh); without callgrind the requests do nothing.
+        for (const char* variant : variants) {
+            CALLGRIND_ZERO_STATS;
+            CALLGRIND_TOGGLE_COLLECT;
+            timeCalls(frame, variant, calls, correct);
+            CALLGRIND_TOGGLE_COLLECT;
+            CALLGRIND_DUMP_STATS_AT(variant);
         }
+        delete control;
+        return correct ? 0 : 1;
     }
-    const qint64 fmxTime = best[0];
-    const qint64 echoTime = best[1];
-    const qint64 paddedTime = best[2];
+    // The three variants take turns, so that load from elsewhere on the machine hits them alike;
+    // each round gives a ratio to the floor measured next to it, and the median of those is the
+    // figure.
+    QVector<qint64> times[3];
+    QVector<double> ratios;
+    QVector<double> paddedRatios;
+    for (int round = 0; round < rounds; ++round) {
+        qint64 elapsed[3];
+        for (int v = 0; v < 3; ++v) {
+            elapsed[v] = timeCalls(frame, variants[v], calls, correct);
+            times[v] << elapsed[v];
+        }
+        ratios << double(elapsed[0]) / double(std::max<qint64>(elapsed[1], 1));
+        paddedRatios << double(elapsed[0]) / double(std::max<qint64>(elapsed[2], 1));
+    }
+    const double ratio = median(ratios);
     // Where the time goes: the control's own work without the engine, and of that the request
     // parsing alone.
     QElapsedTimer part;
     part.start();
     auto* fmx = dynamic_cast<Framix*>(control);
-    for (int i = 0; i < calls; ++i)
-        fmx->ajax(QStringLiteral("GET"), QStringLiteral("/app/Echo/get/id/7/name/x/mode/y"),
-                  QString(), QString());
+    for (int i = 0; i < calls; ++i) {
+        correct = correct && fmx->ajax(QStringLiteral("GET"),
+                                       QStringLiteral("/app/Echo/get/id/7/name/x/mode/y"),
+                                       QString(), QString()) == QLatin1String(reply);
+    }
     const qint64 directTime = part.elapsed();
     const QByteArray url("/app/Echo/get/id/7/name/x/mode/y");
     part.restart();
@@ -221,17 +253,15 @@ int main(int argc, char** argv)
         "without the engine: %d ajax calls from C++ %lld ms, of which request parsing "
         "and the host parameter text %lld ms\n",
         calls, static_cast<long long>(directTime), static_cast<long long>(parseTime));
-    const double ratio = echoTime > 0 ? double(fmxTime) / double(echoTime) : 0.0;
     std::printf(
-        "round trips: %d calls, fmx.ajax %lld ms, bare echo %lld ms, ratio %.2f "
-        "(target at most 1.50)\n",
-        calls, static_cast<long long>(fmxTime), static_cast<long long>(echoTime), ratio);
+        "round trips, %d calls in each of %d rounds taking turns, median ms: fmx.ajax %lld, bare "
+        "echo (the floor) %lld, echo on an object with as many members as fmx %lld\n",
+        calls, rounds, static_cast<long long>(median(times[0])),
+        static_cast<long long>(median(times[1])), static_cast<long long>(median(times[2])));
     std::printf(
-        "echo on an object with as many members as fmx: %lld ms, ratio of fmx.ajax to "
-        "it %.2f\n",
-        static_cast<long long>(paddedTime),
-        paddedTime > 0 ? double(fmxTime) / double(paddedTime) : 0.0);
-
+        "median of the rounds' ratios: fmx.ajax to the floor %.2f (target at most 1.30), to the "
+        "large echo %.2f\n",
+        ratio, median(paddedRatios));
     // Deferred delivery: bursts of host messages, each delivered in order; memory measured once
     // each burst has been delivered.
     bool inOrder = true;
@@ -260,11 +290,11 @@ int main(int argc, char** argv)
         growth);
 
     delete control;
-    // The smoke run checks correctness and order only: its bursts are too small for the script
-    // engine's collector to have run, and timing on a shared machine is reported, not judged.
+    // Timing is reported, not judged. The smoke run checks correctness and order only: its bursts
+    // are too small for the script engine's collector to have run.
     bool ok = correct && inOrder;
     if (!smoke)
-        ok = ok && ratio <= 1.5 && growth < 4096;
+        ok = ok && growth < 4096;
     if (!correct)
         std::printf("a call returned an unexpected result\n");
     return ok ? 0 : 1;

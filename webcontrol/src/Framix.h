@@ -13,10 +13,12 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <cstdint>
 #include <optional>
 
 #include "FramixExport.h"
 #include "kadroform/UserControl.h"
+#include "request/RequestParsing.h"
 #include "transfer/SyncRequest.h"
 
 class QBuffer;
@@ -150,6 +152,8 @@ private:
     void deferControlMessage(const QString& text);
     void deferResetData();
 
+    // The debug message and the error of a URL without controller or action.
+    void reportIncompleteUrl();
     // The host request part of the router (the request record is filled by then).
     QByteArray routeToHost(kadro::Property& bound, const QByteArray& method, const QByteArray& url,
                            const QByteArray& data);
@@ -183,6 +187,14 @@ private:
 
     // What the page sees as "fmx" (a child of the control).
     BridgeObject* bridge_ = nullptr;
+
+    // The router's parameters as parsed and the host parameter text, kept from one request to
+    // the next so that a host request allocates nothing for them; the map is filled only for the
+    // control's own requests that read it.
+    framix::request::ParameterList requestFields_;
+    std::string hostParameterText_;
+    // The instance that parentLoidParameter names, when it names one.
+    std::int64_t parentLoid_ = 0;
 
     // Network transfers: the preparation every transfer starts with, the reply bookkeeping and the
     // steps of a storage transfer.

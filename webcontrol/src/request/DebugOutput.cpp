@@ -1,5 +1,7 @@
 #include "request/DebugOutput.h"
 
+#include <cstdio>
+
 #include <QFile>
 
 #include "request/PrivateFile.h"
@@ -26,8 +28,13 @@ QByteArray shellQuoted(const QByteArray& text)
     return quoted;
 }
 
+// The log's date is in the fixed English form of access logs whatever the user's locale: the
+// names come from here, since strftime (and the C++ time facets over it) would follow LC_TIME.
 QByteArray localTimeText(std::time_t now)
 {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm local{};
 #ifdef _WIN32
     if (localtime_s(&local, &now) != 0)
@@ -36,10 +43,12 @@ QByteArray localTimeText(std::time_t now)
     if (localtime_r(&now, &local) == nullptr)
         return QByteArray();
 #endif
-    char buffer[256];
-    const std::size_t length =
-        std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S %z", &local);
-    return QByteArray(buffer, static_cast<int>(length));
+    char numbers[64];
+    const std::size_t length = std::strftime(numbers, sizeof numbers, "%Y %H:%M:%S %z", &local);
+    char text[96];
+    const int written = std::snprintf(text, sizeof text, "%s, %02d %s %.*s", days[local.tm_wday],
+                                      local.tm_mday, months[local.tm_mon], int(length), numbers);
+    return QByteArray(text, written);
 }
 
 QByteArray nativePath(const QString& path)

@@ -18,7 +18,7 @@ QString Framix::ajax(QString qsajax_type, QString qsurl, QString qsdata, QString
         qDebug("%s", framix::request::accessLogLine(method, url, reply.size(), std::time(nullptr))
                          .constData());
     // The reply ends at its first zero byte, as the host's C strings do.
-    return QString::fromUtf8(reply.constData());
+    return QString::fromUtf8(reply.constData(), qstrnlen(reply.constData(), uint(reply.size())));
 }
 
 QString Framix::ajaxOption(QString qsdata_type, QString qsdata)
@@ -43,8 +43,12 @@ QString Framix::ajaxOption(QString qsdata_type, QString qsdata)
 
 void Framix::parseURL(const QByteArray& url)
 {
-    if (framix::request::parseUrl(url, controller, action, parameters))
-        return;
+    if (!framix::request::parseUrl(url, controller, action, parameters))
+        reportIncompleteUrl();
+}
+
+void Framix::reportIncompleteUrl()
+{
     if (debug)
         qDebug("[dev] Framix::parseUrl: no controller/action");
     deferError(QStringLiteral("Framix::parseUrl: invalid request"));

@@ -15,13 +15,6 @@ namespace {
 
 const QByteArray parentLoidPrefix = QByteArrayLiteral(",parent_loid,");
 
-// Whether text is head followed by the zero-terminated tail.
-bool isJoined(const QByteArray& text, const QByteArray& head, const char* tail)
-{
-    return uint(text.size()) == uint(head.size()) + qstrlen(tail) && text.startsWith(head) &&
-           text.endsWith(tail);
-}
-
 kadro::Property* boundProperty(UserControlHandle* controlHandle)
 {
     return controlHandle ? controlHandle->property() : nullptr;
@@ -77,11 +70,14 @@ QByteArray Framix::route(const QByteArray& method, const QByteArray& url, const 
     }
 
     parameters.clear();
-    parseURL(url);
-    // The whole data goes in; parsing the form line leaves what follows it as the data tail.
-    requestBody = data;
-    parseData(data);
+    if (!requestFields_.parseUrl(url, controller, action))
+        reportIncompleteUrl();
+    // What follows the form line is the data tail.
+    const int formLineSize = requestFields_.parseData(data);
+    requestBody = formLineSize < data.size() ? data.mid(formLineSize) : QByteArray();
     const QByteArray reply = routeToHost(*bound, method, url, data);
+    // The list points into this request's texts.
+    requestFields_.clear();
     parameters.clear();
     requestBody.clear();
     QApplication::restoreOverrideCursor();
@@ -100,22 +96,23 @@ QByteArray Framix::routeToHost(kadro::Property& bound, const QByteArray& method,
             .append("::")
             .append(action.constData(), static_cast<size_t>(action.size()))
             .append("Action");
-        const QByteArray parameterText =
-            framix::request::hostParameterText(parameters, requestBody, parentLoidParameter);
-        copy.propertyContext().setParameter(kadro::String(parameterText.constData()),
+        requestFields_.writeHostText(hostParameterText_, requestBody, parentLoidParameter);
+        copy.propertyContext().setParameter(kadro::String(hostParameterText_.c_str()),
                                             kadro::String(","));
 
         const bool post = method == "POST";
         if (post && controller == "ControlContext") {
-            const QByteArray text = action + ':' + getURLString();
+            const QByteArray text = action + ':' + requestFields_.urlText(requestBody);
             handle()->message(text.constData());
             return QByteArrayLiteral("{}");
         }
         if (post && controller == "Clipboard") {
+            requestFields_.addTo(parameters);
             createClipboardData();
             return QByteArrayLiteral("{}");
         }
         if (post && controller == "ExportPDF") {
+            requestFields_.addTo(parameters);
             exportPDF();
             return QByteArrayLiteral("{}");
         }
@@ -159,10 +156,12 @@ void Framix::syncControlHandle()
         return;
     }
     if (bound->positioned()) {
-        const kadro::String loid(static_cast<std::int64_t>(bound->instanceLoid()));
+        const std::int64_t loid = bound->instanceLoid();
         // Rebuilt only when the instance changed: this runs on every request.
-        if (!isJoined(parentLoidParameter, parentLoidPrefix, loid.data()))
-            parentLoidParameter = parentLoidPrefix + loid.data();
+        if (parentLoidParameter.isEmpty() || loid != parentLoid_) {
+            parentLoidParameter = parentLoidPrefix + kadro::String(loid).data();
+            parentLoid_ = loid;
+        }
     } else {
         parentLoidParameter.clear();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <QString>
 
@@ -75,19 +76,34 @@ bool survivesRoundTrip(const char* text, int size)
 
 // Only "%" with two hex digits is an escape; anything else stays as written, so a stray or
 // truncated "%" never turns into an invented byte. The value ends at its first zero byte, written
-// or escaped, and leaves as valid UTF-8 (invalid sequences become U+FFFD).
-QByteArray decodeValue(const char* text, int size)
+// or escaped, and leaves as valid UTF-8 (invalid sequences become U+FFFD). Returns -1 when the
+// value is the text itself, length bytes of it (the common case, nothing copied), else where the
+// value begins in decoded, to which it was appended.
+int decodeInto(const char* text, int size, std::string& decoded, int& length)
 {
+    // Plain ASCII without escapes, the usual value, is taken as written.
+    const char* const end = text + size;
+    const char* plain = text;
+    while (plain < end && static_cast<unsigned char>(*plain - 1) < 0x7f && *plain != '%')
+        ++plain;
+    if (plain == end) {
+        length = size;
+        return -1;
+    }
+    const int at = static_cast<int>(decoded.size());
     if (!std::memchr(text, '%', static_cast<size_t>(size))) {
         const void* zero = std::memchr(text, '\0', static_cast<size_t>(size));
-        const int length = zero ? static_cast<int>(static_cast<const char*>(zero) - text) : size;
+        length = zero ? static_cast<int>(static_cast<const char*>(zero) - text) : size;
         if (survivesRoundTrip(text, length))
-            return QByteArray(text, length);
-        return QString::fromUtf8(text, length).toUtf8();
+            return -1;
+        const QByteArray converted = QString::fromUtf8(text, length).toUtf8();
+        decoded.append(converted.constData(), static_cast<size_t>(converted.size()));
+        length = converted.size();
+        return at;
     }
-    QByteArray decoded(size, Qt::Uninitialized);
-    char* out = decoded.data();
-    int length = 0;
+    decoded.resize(static_cast<size_t>(at + size));
+    char* const out = &decoded[static_cast<size_t>(at)];
+    length = 0;
     for (int i = 0; i < size; ++i) {
         char c = text[i];
         if (c == '%' && i + 2 < size) {
@@ -102,70 +118,75 @@ QByteArray decodeValue(const char* text, int size)
             break;
         out[length++] = c;
     }
-    decoded.truncate(length);
-    if (survivesRoundTrip(decoded.constData(), length))
-        return decoded;
-    return QString::fromUtf8(decoded).toUtf8();
+    decoded.resize(static_cast<size_t>(at + length));
+    if (survivesRoundTrip(out, length))
+        return at;
+    const QByteArray converted = QString::fromUtf8(out, length).toUtf8();
+    decoded.replace(static_cast<size_t>(at), static_cast<size_t>(length), converted.constData(),
+                    static_cast<size_t>(converted.size()));
+    length = converted.size();
+    return at;
 }
 
-// How many bytes the text takes with each separator written as its replacement.
-int escapedSize(const QByteArray& bytes, char separator, int replacementSize)
+QByteArray decodeValue(const char* text, int size)
 {
-    const char* const begin = bytes.constData();
-    const int separators = static_cast<int>(std::count(begin, begin + bytes.size(), separator));
-    return bytes.size() + separators * (replacementSize - 1);
+    std::string decoded;
+    int length = 0;
+    const int at = decodeInto(text, size, decoded, length);
+    return at < 0 ? QByteArray(text, length) : QByteArray(decoded.data() + at, length);
 }
 
-// Writes the text with each separator written as its replacement; returns the end of what it wrote.
-char* writeEscaped(char* out, const QByteArray& bytes, char separator,
+// Appends the text with each separator written as its replacement.
+template <class Text>
+void appendEscaped(Text& text, const char* from, int size, char separator,
                    const QByteArray& replacement)
 {
-    const char* from = bytes.constData();
-    const char* const end = from + bytes.size();
+    const char* const end = from + size;
     while (const void* hit = std::memchr(from, separator, static_cast<size_t>(end - from))) {
         const char* const at = static_cast<const char*>(hit);
-        out = std::copy(from, at, out);
-        out = std::copy(replacement.constBegin(), replacement.constEnd(), out);
+        text.append(from, static_cast<int>(at - from));
+        text.append(replacement.constData(), replacement.size());
         from = at + 1;
     }
-    return std::copy(from, end, out);
+    text.append(from, static_cast<int>(end - from));
 }
 
-char* writeBytes(char* out, const QByteArray& bytes)
+// forEach calls its argument with (name, name size, value, value size) for each parameter in
+// ascending name order. The text is emptied first; a std::string keeps its capacity for the next.
+template <class ForEach, class Text>
+void renderParameters(ForEach forEach, const QByteArray& requestBody, char separator,
+                      const QByteArray& replacement, const QByteArray& tailPrefix,
+                      const QByteArray& suffix, Text& text)
 {
-    return std::copy(bytes.constBegin(), bytes.constEnd(), out);
-}
-
-// Sized first, then written in one pass: this runs for every host request.
-QByteArray renderParameters(const ParameterMap& parameters, const QByteArray& requestBody,
-                            char separator, const QByteArray& replacement,
-                            const QByteArray& tailPrefix, const QByteArray& suffix)
-{
-    int size = suffix.size();
-    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-        size += escapedSize(it.key(), separator, replacement.size()) +
-                escapedSize(it.value(), separator, replacement.size()) + 2;
-    }
-    if (!requestBody.isEmpty())
-        size += tailPrefix.size() + escapedSize(requestBody, separator, replacement.size());
-    QByteArray text(size, Qt::Uninitialized);
-    char* out = text.data();
-    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+    text.clear();
+    forEach([&](const char* name, int nameSize, const char* value, int valueSize) {
         // Names are escaped like values: a separator in a name would otherwise forge extra
         // parameters (parent_loid among them) in the text the host splits.
-        out = writeEscaped(out, it.key(), separator, replacement);
-        *out++ = separator;
-        out = writeEscaped(out, it.value(), separator, replacement);
-        *out++ = separator;
-    }
+        appendEscaped(text, name, nameSize, separator, replacement);
+        text.push_back(separator);
+        appendEscaped(text, value, valueSize, separator, replacement);
+        text.push_back(separator);
+    });
     // The tail is the page's text as well: one value, whatever separators it holds.
     if (!requestBody.isEmpty()) {
-        out = writeBytes(out, tailPrefix);
-        out = writeEscaped(out, requestBody, separator, replacement);
+        text.append(tailPrefix.constData(), tailPrefix.size());
+        appendEscaped(text, requestBody.constData(), requestBody.size(), separator, replacement);
     }
-    writeBytes(out, suffix);
-    return text;
+    text.append(suffix.constData(), suffix.size());
 }
+
+auto eachOf(const ParameterMap& parameters)
+{
+    return [&parameters](auto visit) {
+        for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
+            visit(it.key().constData(), it.key().size(), it.value().constData(), it.value().size());
+    };
+}
+
+const QByteArray hostSeparatorText = QByteArrayLiteral("&#44;");
+const QByteArray hostTailPrefix = QByteArrayLiteral("data,");
+const QByteArray urlSeparatorText = QByteArrayLiteral("&#47;");
+const QByteArray urlTailPrefix = QByteArrayLiteral("data/");
 
 // Requests mostly repeat the controller and action of the one before: those keep their bytes.
 void assignBytes(QByteArray& target, const char* bytes, int size)
@@ -174,11 +195,36 @@ void assignBytes(QByteArray& target, const char* bytes, int size)
         target = QByteArray(bytes, size);
 }
 
+// The map's order: bytes compared as unsigned, a name before the longer names it begins.
+int compareNames(const char* a, int aSize, const char* b, int bSize)
+{
+    const int common = std::memcmp(a, b, static_cast<size_t>(std::min(aSize, bSize)));
+    return common != 0 ? common : aSize - bSize;
+}
+
 }  // namespace
 
-bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
-              ParameterMap& parameters)
+void ParameterList::clear()
 {
+    fields_.clear();
+    decoded_.clear();
+}
+
+void ParameterList::add(const char* name, int nameSize, const char* value, int valueSize)
+{
+    int length = 0;
+    const int at = decodeInto(value, valueSize, decoded_, length);
+    fields_.push_back({name, nameSize, at < 0 ? value : nullptr, length, at});
+}
+
+const char* ParameterList::valueOf(const Field& field) const
+{
+    return field.value ? field.value : decoded_.data() + field.decodedAt;
+}
+
+bool ParameterList::parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action)
+{
+    clear();
     bool haveController = false;
     bool haveAction = false;
     // Segments are scanned in place; only what is kept is copied.
@@ -201,8 +247,7 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
                 pendingName = segment;
                 pendingNameSize = size;
             } else {
-                parameters.insert(QByteArray(pendingName, pendingNameSize),
-                                  decodeValue(segment, size));
+                add(pendingName, pendingNameSize, segment, size);
                 pendingName = nullptr;
             }
         }
@@ -217,16 +262,7 @@ bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
     return haveController && haveAction;
 }
 
-bool isExpressionName(const QByteArray& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-               (byte >= '0' && byte <= '9') || byte == '_';
-    });
-}
-
-void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& requestBody)
+int ParameterList::parseData(const QByteArray& data)
 {
     int lineSize = data.indexOf("\r\n");
     if (lineSize < 0)
@@ -241,13 +277,95 @@ void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& req
         const void* equals = std::memchr(piece, '=', static_cast<size_t>(pieceEnd - piece));
         if (equals) {
             const char* const valueStart = static_cast<const char*>(equals) + 1;
-            parameters.insert(QByteArray(piece, static_cast<int>(valueStart - 1 - piece)),
-                              decodeValue(valueStart, static_cast<int>(pieceEnd - valueStart)));
+            add(piece, static_cast<int>(valueStart - 1 - piece), valueStart,
+                static_cast<int>(pieceEnd - valueStart));
         }
         if (!ampersand)
             break;
         piece = pieceEnd + 1;
     }
+    return lineSize;
+}
+
+void ParameterList::orderByName() const
+{
+    // Few fields: an insertion into the ordered names, a later field taking an earlier one's place
+    // when the names are equal.
+    order_.clear();
+    for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+        const Field& field = fields_[static_cast<size_t>(i)];
+        auto at = order_.end();
+        int order = 1;
+        while (at != order_.begin()) {
+            const Field& before = fields_[static_cast<size_t>(*(at - 1))];
+            order = compareNames(before.name, before.nameSize, field.name, field.nameSize);
+            if (order <= 0)
+                break;
+            --at;
+        }
+        if (order == 0)
+            *(at - 1) = i;
+        else
+            order_.insert(at, i);
+    }
+}
+
+template <class Visit>
+void ParameterList::forEachByName(Visit visit) const
+{
+    for (const int i : order_) {
+        const Field& field = fields_[static_cast<size_t>(i)];
+        visit(field.name, field.nameSize, valueOf(field), field.valueSize);
+    }
+}
+
+void ParameterList::writeHostText(std::string& text, const QByteArray& requestBody,
+                                  const QByteArray& suffix) const
+{
+    orderByName();
+    renderParameters([this](auto visit) { forEachByName(visit); }, requestBody, ',',
+                     hostSeparatorText, hostTailPrefix, suffix, text);
+}
+
+QByteArray ParameterList::urlText(const QByteArray& requestBody) const
+{
+    orderByName();
+    QByteArray text;
+    renderParameters([this](auto visit) { forEachByName(visit); }, requestBody, '/',
+                     urlSeparatorText, urlTailPrefix, QByteArray(), text);
+    return text;
+}
+
+void ParameterList::addTo(ParameterMap& parameters) const
+{
+    for (const Field& field : fields_)
+        parameters.insert(QByteArray(field.name, field.nameSize),
+                          QByteArray(valueOf(field), field.valueSize));
+}
+
+bool parseUrl(const QByteArray& url, QByteArray& controller, QByteArray& action,
+              ParameterMap& parameters)
+{
+    ParameterList list;
+    const bool complete = list.parseUrl(url, controller, action);
+    list.addTo(parameters);
+    return complete;
+}
+
+bool isExpressionName(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+               (byte >= '0' && byte <= '9') || byte == '_';
+    });
+}
+
+void parseData(const QByteArray& data, ParameterMap& parameters, QByteArray& requestBody)
+{
+    ParameterList list;
+    const int lineSize = list.parseData(data);
+    list.addTo(parameters);
     requestBody.remove(0, lineSize);
 }
 
@@ -262,14 +380,18 @@ QByteArray urldecode(const QByteArray& text)
 QByteArray hostParameterText(const ParameterMap& parameters, const QByteArray& requestBody,
                              const QByteArray& suffix)
 {
-    return renderParameters(parameters, requestBody, ',', QByteArrayLiteral("&#44;"),
-                            QByteArrayLiteral("data,"), suffix);
+    QByteArray text;
+    renderParameters(eachOf(parameters), requestBody, ',', hostSeparatorText, hostTailPrefix,
+                     suffix, text);
+    return text;
 }
 
 QByteArray urlParameterText(const ParameterMap& parameters, const QByteArray& requestBody)
 {
-    return renderParameters(parameters, requestBody, '/', QByteArrayLiteral("&#47;"),
-                            QByteArrayLiteral("data/"), QByteArray());
+    QByteArray text;
+    renderParameters(eachOf(parameters), requestBody, '/', urlSeparatorText, urlTailPrefix,
+                     QByteArray(), text);
+    return text;
 }
 
 }  // namespace framix::request

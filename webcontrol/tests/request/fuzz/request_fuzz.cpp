@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -148,6 +149,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         require(cleanUtf8(value));
     require(parameters == modelParameters(url, data));
     checkRenderings(parameters);
+
+    // The router's list, kept from one input to the next as the control keeps it, says what the
+    // map says.
+    static framix::request::ParameterList list;
+    QByteArray listController, listAction;
+    require(list.parseUrl(url, listController, listAction) == complete);
+    const QByteArray listBody = data.mid(list.parseData(data));
+    require(listController == controller && listAction == action && listBody == body);
+    std::string hostText;
+    list.writeHostText(hostText, listBody, ",parent_loid,42");
+    require(QByteArray::fromStdString(hostText) ==
+            framix::request::hostParameterText(parameters, body, ",parent_loid,42"));
+    require(list.urlText(listBody) == framix::request::urlParameterText(parameters, body));
 
     const QByteArray decoded = framix::request::urldecode(other);
     require(cleanUtf8(decoded) && decoded == modelDecode(other));
