@@ -274,7 +274,8 @@ struct curl_slist* CurlReply::requestHeaders() const
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
         list = curl_slist_append(list, line.constData());
     }
-    if (!cookieGiven && settings_.cookieJar) {
+    // Cookies do not follow a redirect to another server either, not even that server's own.
+    if (!cookieGiven && !crossedOrigin_ && settings_.cookieJar) {
         QByteArray cookies;
         for (const QNetworkCookie& cookie : settings_.cookieJar->cookiesForUrl(url())) {
             if (!cookies.isEmpty())

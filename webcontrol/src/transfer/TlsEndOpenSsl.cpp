@@ -21,7 +21,8 @@ int flagIndex()
 
 void noticeAlert(const SSL* ssl, int where, int alert)
 {
-    if (!(where & SSL_CB_READ_ALERT) || (alert & 0xff) != SSL_AD_CLOSE_NOTIFY)
+    // The alert must be the server's: curl sends its own when it closes the connection.
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (alert & 0xff) != SSL_AD_CLOSE_NOTIFY)
         return;
     if (auto* flag = static_cast<Flag*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), flagIndex())))
         **flag = true;

@@ -1,7 +1,6 @@
-// Storage downloads that the control carries on a connection of its own, against a server that
-// answers in every framing and fails in every way: the file arrives whole or not at all, the page
-// sees what it would see from the network library, and a reader that does not keep up holds the
-// server back instead of filling memory.
+// Storage downloads against a server that answers in every framing and fails in every way: the
+// file arrives whole or not at all, the page sees what it would see from the network library, and
+// a reader that does not keep up holds the server back instead of filling memory.
 #include <cstring>
 
 #include <QDir>

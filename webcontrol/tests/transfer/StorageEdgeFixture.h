@@ -13,8 +13,7 @@ protected:
     static QString serverLine(ServerProcess& server, const QString& name);
     // The page's entries once `count` have come and a moment has passed for any more.
     QStringList settledLog(int count);
-    // Sends the next transfers through a SOCKS proxy (which the network library then carries),
-    // or straight to the server with `proxyPort` 0.
+    // Sends the next transfers through a SOCKS proxy, or straight to the server with `proxyPort` 0.
     static void useSocksProxy(quint16 proxyPort);
     QString localPath(const QString& name) { return storageRoot() + QStringLiteral("/k1/") + name; }
 };

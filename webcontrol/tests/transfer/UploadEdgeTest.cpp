@@ -1,6 +1,5 @@
-// Storage uploads that the control carries on a connection of its own, against a server that
-// answers in every way a server may: the page sees what it would see from the network library,
-// the server gets the whole file or the page hears why not.
+// Storage uploads against a server that answers in every way a server may: the page sees what it
+// would see from the network library, the server gets the whole file or the page hears why not.
 #include <cstring>
 
 #include <QCryptographicHash>

@@ -28,15 +28,34 @@ Downloads, by the first folder of the path in the same way:
   /dl-cut-N/...                 announces N bytes, sends half of them and closes
   /dl-moved-N/...               301 with a body of its own to /dl-length-N/ with the same rest
   /dl-error/...                 500 with an error page
+  /dl-reset-N/...               N bytes ended only by the connection's end: a reset, or over TLS
+                                an end without the closing alert ("close" sends the alert)
+
+Misbehaving servers, by the first folder of the path:
+  /interim-flood/...            interim answers without end
+  /trailer-flood/...            a chunked body, then trailer fields without end
+  /silent/...                   reads the request and never answers
+  /big-error/...?bytes=N        404 with an N-byte error page of quotes and line breaks
+  /big-listing/...?bytes=N      a multistatus answer of N bytes (70 MB by default), chunked
+  /colon/...                    "Content-Length : 5" (a blank before the colon), then closes
+  /headers/...                  reads any body, logs the fields that must not travel and the
+                                client's port ("headers ... peer=PORT auth=... cookie=... host=...
+                                expect=... option=..."), answers 201 "ok" (a cookie with ?setcookie=NAME)
+  /brief/...                    reads the body, answers 201 on a kept-alive connection and gives
+                                the connection up as the next request arrives, unanswered, as a
+                                server does whose idle time ran out at that moment
 
 It listens on 127.0.0.1, prints its port on the first line of its output and then one line per
 request: "METHOD PATH body=LENGTH" (uploads add " sha1=HEX" of the body they read), and
 "stream stopped after BYTES" when a client went away.
 """
 import hashlib
+import select
 import http.server
+import socket
 import socketserver
 import ssl
+import struct
 import sys
 import time
 import urllib.parse
@@ -59,6 +78,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         self.wfile.write(payload)
+
+    def end_abruptly(self):
+        """Ends the connection with a reset, or over TLS without the closing alert."""
+        raw = self.connection
+        if not isinstance(raw, ssl.SSLSocket):
+            raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        raw.close()
+        self.close_connection = True
 
     def stream(self, total, framing, payload=None, cut=False):
         """Sends total bytes of "x" (or of payload) framed by "length", "chunked" or "close"; with
@@ -90,6 +117,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if cut:
             self.close_connection = True
         say("stream stopped after %d" % sent)
+        if framing == "close" and isinstance(self.connection, ssl.SSLSocket):
+            try:
+                self.connection.unwrap()
+            except OSError:
+                pass
 
     def read_body(self, length, piece=None, gap=0.0, limit=None):
         body = b""
@@ -150,8 +182,89 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(301, b"moved elsewhere", [("Location", "/dl-length-%d/%s" % (size, rest))])
             return
         payload = b"".join(b"%08d" % i for i in range(size // 8 + 1))[:size]
+        if parts[1] == "reset":
+            self.send_response(200)
+            self.end_headers()
+            self.wfile.write(payload)
+            self.end_abruptly()
+            say("stream stopped after %d" % size)
+            return
         cut = parts[1] == "cut"
         self.stream(size, "length" if cut else parts[1], payload, cut)
+
+    def misbehave(self, kind, length, query):
+        body = self.rfile.read(length) if length else b""
+        if kind == "headers":
+            fields = " ".join("%s=%s" % (label, self.headers.get(field, "-"))
+                              for label, field in (("auth", "Authorization"), ("cookie", "Cookie"),
+                                                   ("host", "Host"), ("expect", "Expect"),
+                                                   ("option", "Fmx-Idle-Timeout")))
+            say("headers %s %s body=%d peer=%d %s" % (self.command, self.path, len(body),
+                                                      self.client_address[1], fields))
+            cookie = query.get("setcookie")
+            self.reply(201, b"ok", [("Set-Cookie", "%s=42; Path=/" % cookie)] if cookie else [])
+            return
+        say("%s %s body=%d" % (self.command, self.path, len(body)))
+        if kind == "silent":
+            time.sleep(3600)
+        elif kind == "interim-flood":
+            try:
+                while True:
+                    self.wfile.write(b"HTTP/1.1 102 Processing\r\n\r\n" * 64)
+            except OSError:
+                self.close_connection = True
+        elif kind == "trailer-flood":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            try:
+                self.wfile.write(b"5\r\nhello\r\n0\r\n")
+                while True:
+                    self.wfile.write(b"X-Trailer: " + b"t" * 100 + b"\r\n")
+            except OSError:
+                self.close_connection = True
+        elif kind == "big-error":
+            size = int(query["bytes"])
+            line = b'"quoted" \\ line\r\n'
+            self.send_response(404)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            self.write_repeated(line, size)
+        elif kind == "big-listing":
+            size = int(query.get("bytes", 70 * 1024 * 1024))
+            self.send_response(207)
+            self.send_header("Content-Type", "application/xml")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            try:
+                sent = 0
+                while sent < size:
+                    piece = b"<d:response><d:href>/x</d:href></d:response>" * 1000
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                    sent += len(piece)
+                self.wfile.write(b"0\r\n\r\n")
+            except OSError:
+                self.close_connection = True
+        elif kind == "colon":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length : 5\r\nConnection: close\r\n"
+                             b"\r\nhello")
+            self.close_connection = True
+        elif kind == "brief":
+            self.reply(201, b"saved")
+            self.wfile.flush()
+            # The next request on this connection meets a server that has just given it up.
+            select.select([self.connection], [], [], 5)
+            self.end_abruptly()
+
+    def write_repeated(self, line, size):
+        sent = 0
+        try:
+            while sent < size:
+                piece = (line * (65536 // len(line) + 1))[:min(65536, size - sent)]
+                self.wfile.write(piece)
+                sent += len(piece)
+        except OSError:
+            self.close_connection = True
 
     def answer(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -162,6 +275,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if kind in ("interim", "continue", "until-close", "early", "hangup", "slow", "auth"):
             self.upload(kind, length)
+            return
+        if kind in ("headers", "silent", "interim-flood", "trailer-flood", "big-error",
+                    "big-listing", "colon", "brief"):
+            self.misbehave(kind, length, dict(urllib.parse.parse_qsl(url.query)))
             return
         body = self.rfile.read(length) if length else b""
         say("%s %s body=%d" % (self.command, self.path, len(body)))
@@ -195,7 +312,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.reply(404, b"unknown")
 
-    do_GET = do_POST = do_PUT = do_DELETE = answer
+    do_GET = do_POST = do_PUT = do_DELETE = do_PROPFIND = do_MKCOL = answer
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
