@@ -221,9 +221,11 @@ TEST_F(ProductTest, HostCommandLine)
     const Outcome elsewhere = run(
         host,
         {QStringLiteral("--page"), QStringLiteral("e2e/messages.html"), QStringLiteral("--message"),
-         QStringLiteral("first"), QStringLiteral("--exit-after"), QStringLiteral("50000")},
+         QStringLiteral("first"), QStringLiteral("--message"), QStringLiteral("second"),
+         QStringLiteral("--message"), QStringLiteral("third, with comma"),
+         QStringLiteral("--exit-after"), QStringLiteral("50000")},
         environment(), home.path());
-    expectPassed(elsewhere, {"held-until-ready"});
+    expectPassed(elsewhere, {"held-until-ready", "delivered-once-in-order"});
     const Outcome missing = run(host,
                                 {QStringLiteral("--page"), QStringLiteral("e2e/absent.html"),
                                  QStringLiteral("--exit-after"), QStringLiteral("3000")},

@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
@@ -27,11 +29,20 @@ TEST_F(PageLoading, PagePathFollowsTheDataRootOption)
         const char* option;
         QString expected;
     };
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray absoluteRoot = elsewhere.path().toUtf8();
     const Case cases[] = {
         {"", cwd + "/js/editor.html"},
         {"data", cwd + "/data/tavesk/js/editor.html"},
-        {"/srv/app", "/srv/app/tavesk/js/editor.html"},
+        {absoluteRoot.constData(), elsewhere.path() + "/tavesk/js/editor.html"},
     };
+    // The pages exist: a missing one is shown as a message instead.
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.expected).path()));
+        QFile page(c.expected);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    }
     createControl("editor.html");
     for (const Case& c : cases) {
         if (*c.option)
