@@ -1,5 +1,6 @@
 // Storage transfers of a large file through fmx against curl doing the same transfer in the same
-// run, with the same local WebDAV server: time, throughput ratio and peak resident memory growth.
+// run, with the same local WebDAV server reached the same way (straight or through the same
+// proxy): time, throughput ratio and peak resident memory growth.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWebFrame>
@@ -26,6 +23,7 @@
 #include <QWebView>
 
 #include "Framix.h"
+#include "TransferServers.h"
 #include "kadrocore/kadro.h"
 #include "kadroform/UserControl.h"
 
@@ -78,29 +76,13 @@ bool writeBigFile(const QString& path, qint64 megabytes)
     return true;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-bool waitForPort(quint16 port)
-{
-    for (int i = 0; i < 200; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(100))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 struct Run
 {
     qint64 milliseconds = -1;
     long peakGrowthKilobytes = -1;
     bool ok = false;
+    // What went wrong, when it did.
+    QString failure;
 };
 
 Run viaCurl(const QStringList& arguments)
@@ -113,6 +95,8 @@ Run viaCurl(const QStringList& arguments)
     run.ok = curl.waitForFinished(600000) && curl.exitStatus() == QProcess::NormalExit &&
              curl.exitCode() == 0;
     run.milliseconds = timer.elapsed();
+    if (!run.ok)
+        run.failure = QString::fromLocal8Bit(curl.readAllStandardError()).trimmed();
     return run;
 }
 
@@ -147,6 +131,8 @@ Run viaFmx(Framix* fmx, QWebFrame* frame, const QString& method, const QString& 
     QObject::disconnect(success);
     QObject::disconnect(error);
     run.ok = results == QStringList{QStringLiteral("success:{\"success\":\"transfer complete\"}")};
+    if (!run.ok)
+        run.failure = QStringLiteral("fmx: ") + results.join(QLatin1Char(' '));
     return run;
 }
 
@@ -200,7 +186,31 @@ qint64 median(std::vector<qint64> values)
     return values[values.size() / 2];
 }
 
-bool report(const char* what, qint64 megabytes, const std::vector<Round>& rounds)
+QString failure(const Round& round)
+{
+    QStringList what;
+    for (const Run* run : {&round.fmx, &round.curl}) {
+        if (!run->failure.isEmpty())
+            what << run->failure;
+    }
+    if (round.fmx.ok && round.curl.ok && !round.intact)
+        what << QStringLiteral("a copy differs from the original");
+    return what.isEmpty()
+               ? QString()
+               : QStringLiteral(" (") + what.join(QStringLiteral("; ")) + QLatin1Char(')');
+}
+
+QByteArray loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ')
+                                          : QByteArray("unknown");
+}
+
+constexpr double targetRatio = 0.9;
+constexpr long targetGrowthKilobytes = 32 * 1024;
+
+bool report(const char* path, const char* what, qint64 megabytes, const std::vector<Round>& rounds)
 {
     bool ok = true;
     std::vector<double> ratios;
@@ -212,15 +222,15 @@ bool report(const char* what, qint64 megabytes, const std::vector<Round>& rounds
         ratios.push_back(throughputRatio(round));
         peak = std::max(peak, round.fmx.peakGrowthKilobytes);
         std::printf(
-            "%s of %lld MB, round %zu (%s first): fmx %lld ms (%.0f MB/s), curl %lld ms "
-            "(%.0f MB/s), ratio %.2f, peak resident growth %ld kB%s\n",
-            what, static_cast<long long>(megabytes), i + 1, i % 2 == 0 ? "curl" : "fmx",
+            "%s %s of %lld MB, round %zu (%s first): fmx %lld ms (%.0f MB/s), curl %lld ms "
+            "(%.0f MB/s), ratio %.2f, peak resident growth %ld kB%s%s\n",
+            path, what, static_cast<long long>(megabytes), i + 1, i % 2 == 0 ? "curl" : "fmx",
             static_cast<long long>(round.fmx.milliseconds),
             round.fmx.milliseconds > 0 ? megabytes * 1000.0 / round.fmx.milliseconds : 0,
             static_cast<long long>(round.curl.milliseconds),
             round.curl.milliseconds > 0 ? megabytes * 1000.0 / round.curl.milliseconds : 0,
-            ratios.back(), round.fmx.peakGrowthKilobytes,
-            roundOk ? "" : " FAILED (a transfer failed or the contents differ)");
+            ratios.back(), round.fmx.peakGrowthKilobytes, roundOk ? "" : " FAILED",
+            qPrintable(failure(round)));
     }
     std::sort(ratios.begin(), ratios.end());
     std::vector<qint64> fmxTimes;
@@ -231,14 +241,41 @@ bool report(const char* what, qint64 megabytes, const std::vector<Round>& rounds
     }
     const qint64 fmxMedian = median(fmxTimes);
     const qint64 curlMedian = median(curlTimes);
+    const double ratio = fmxMedian > 0 ? double(curlMedian) / double(fmxMedian) : 0.0;
     std::printf(
-        "%s: median times fmx %lld ms, curl %lld ms, throughput ratio of the medians %.2f "
-        "(target at least 0.80), median of the rounds' ratios %.2f, highest peak resident "
-        "growth %ld kB (target under 65536 kB)\n",
-        what, static_cast<long long>(fmxMedian), static_cast<long long>(curlMedian),
-        fmxMedian > 0 ? double(curlMedian) / double(fmxMedian) : 0.0, ratios[ratios.size() / 2],
-        peak);
+        "%s %s: median times fmx %lld ms, curl %lld ms, throughput ratio of the medians %.2f "
+        "(target at least %.2f), median of the rounds' ratios %.2f, highest peak resident "
+        "growth %ld kB (target under %ld kB), %zu rounds, load average now %s: %s\n",
+        path, what, static_cast<long long>(fmxMedian), static_cast<long long>(curlMedian), ratio,
+        targetRatio, ratios[ratios.size() / 2], peak, targetGrowthKilobytes, rounds.size(),
+        loadAverage().constData(),
+        !ok                                                    ? "FAILED"
+        : ratio >= targetRatio && peak < targetGrowthKilobytes ? "targets met"
+                                                               : "target missed");
+    std::fflush(stdout);
     return ok;
+}
+
+// The command line's name of a route: its name with dashes ("squid-credentials").
+QString pathName(const Route& route)
+{
+    return QString::fromLatin1(route.name).replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+// curl's arguments for the same proxy with the same credentials; a SOCKS5 proxy resolves the
+// name, as it does for the control.
+QStringList curlProxy(const Route& route, quint16 port)
+{
+    if (!route.type)
+        return {};
+    const QString credentials =
+        *route.user ? QStringLiteral("%1:%2@").arg(QString::fromLatin1(route.user),
+                                                   QString::fromLatin1(route.password))
+                    : QString();
+    const bool socks = route.proxy == TransferServers::Proxy::Microsocks;
+    return {QStringLiteral("--proxy"),
+            (socks ? QStringLiteral("socks5h://") : QStringLiteral("http://")) + credentials +
+                QStringLiteral("127.0.0.1:") + QString::number(port)};
 }
 
 }  // namespace
@@ -251,6 +288,7 @@ int main(int argc, char** argv)
     qint64 megabytes = 1024;
     int rounds = 3;
     QString folder = QDir::tempPath();
+    QStringList paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0) {
             megabytes = 8;
@@ -261,51 +299,55 @@ int main(int argc, char** argv)
             rounds = std::max(1, QByteArray(argv[++i]).toInt());
         } else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) {
             folder = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--path") == 0 && i + 1 < argc) {
+            paths << QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--smoke] [--megabytes N] [--rounds N] [--folder PATH] "
+                         "[--path NAME]...\npaths:",
+                         argv[0]);
+            for (const Route& route : routes)
+                std::fprintf(stderr, " %s", qPrintable(pathName(route)));
+            std::fprintf(stderr, "\n");
+            return 2;
         }
     }
+    std::vector<const Route*> selected;
+    QStringList unknown = paths;
+    for (const Route& route : routes) {
+        if (paths.isEmpty() || paths.contains(pathName(route)))
+            selected.push_back(&route);
+        unknown.removeAll(pathName(route));
+    }
+    if (!unknown.isEmpty()) {
+        std::fprintf(stderr, "no such path: %s\n", qPrintable(unknown.join(QLatin1Char(' '))));
+        return 2;
+    }
 
-    // Every file of the run goes here: the server's, curl's and the control's.
-    QTemporaryDir work(folder + QStringLiteral("/framix_storage_bench-XXXXXX"));
-    if (!work.isValid())
+    // Every file of the run goes here: the servers', curl's and the control's.
+    TransferServers servers(folder + QStringLiteral("/framix_storage_bench-XXXXXX"));
+    const QString work = servers.work.path();
+    if (!servers.work.isValid())
         return 2;
-    const QString dav = work.path() + QStringLiteral("/dav");
+    const QString dav = servers.webdavRoot();
     QDir().mkpath(dav + QStringLiteral("/userdata/k1"));
-    QDir().mkpath(work.path() + QStringLiteral("/uploads"));
-    QDir().mkpath(work.path() + QStringLiteral("/curl"));
-    qputenv("XDG_DATA_HOME", (work.path() + QStringLiteral("/xdg")).toUtf8());
-    const quint16 port = freePort();
-    QFile configuration(work.path() + QStringLiteral("/lighttpd.conf"));
-    if (!port || !configuration.open(QIODevice::WriteOnly))
-        return 2;
-    configuration.write(QStringLiteral("server.document-root = \"%1\"\n"
-                                       "server.bind = \"127.0.0.1\"\n"
-                                       "server.port = %2\n"
-                                       "server.modules = (\"mod_webdav\")\n"
-                                       "server.errorlog = \"%3/error.log\"\n"
-                                       "server.upload-dirs = (\"%3/uploads\")\n"
-                                       "webdav.activate = \"enable\"\n"
-                                       "webdav.is-readonly = \"disable\"\n")
-                            .arg(dav)
-                            .arg(port)
-                            .arg(work.path())
-                            .toUtf8());
-    configuration.close();
-    QProcess server;
-    server.start(QStringLiteral("/usr/sbin/lighttpd"),
-                 {QStringLiteral("-D"), QStringLiteral("-f"), configuration.fileName()});
-    if (!server.waitForStarted(5000) || !waitForPort(port))
+    QDir().mkpath(work + QStringLiteral("/curl"));
+    qputenv("XDG_DATA_HOME", (work + QStringLiteral("/xdg")).toUtf8());
+    TransferServers::useProxy(QByteArray(), 0);
+    const std::unique_ptr<ServerProcess> server = servers.startWebdav();
+    if (!server)
         return 2;
     const QString remoteFile = dav + QStringLiteral("/userdata/k1/big.bin");
     if (!writeBigFile(remoteFile, megabytes))
         return 2;
     const QByteArray expected = fileHash(remoteFile);
 
-    QDir().mkpath(work.path() + QStringLiteral("/data/tavesk/js"));
-    QFile pageFile(work.path() + QStringLiteral("/data/tavesk/js/bench.html"));
+    QDir().mkpath(work + QStringLiteral("/data/tavesk/js"));
+    QFile pageFile(work + QStringLiteral("/data/tavesk/js/bench.html"));
     if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page) < 0)
         return 2;
     pageFile.close();
-    kadro::Option::set("datarootdir", (work.path() + QStringLiteral("/data")).toUtf8().constData());
+    kadro::Option::set("datarootdir", (work + QStringLiteral("/data")).toUtf8().constData());
     QWidget form;
     kadro::Property property = kadro::Property::bound("Library/Documents(3)");
     property.setInstance(42);
@@ -320,15 +362,8 @@ int main(int argc, char** argv)
         return 2;
     auto* fmx = dynamic_cast<Framix*>(control);
     const QString storage = fmx->storageLocation(QStringLiteral("DataLocation"));
-    const QString host = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    const QString url = host + QStringLiteral("/userdata/k1/");
-    const QString parameters = QStringLiteral("service_host=") +
-                               QString::fromLatin1(QUrl::toPercentEncoding(host)) +
-                               QStringLiteral("&service_key=k1&resource_name=");
 
-    // Taking turns within a round and swapping who goes first from one round to the next, so
-    // that load from elsewhere on the machine hits both alike.
-    const QString curlCopy = work.path() + QStringLiteral("/curl/big.bin");
+    const QString curlCopy = work + QStringLiteral("/curl/big.bin");
     const QString localFile = storage + QStringLiteral("/k1/big.bin");
     // Both upload the same local file, made once.
     const QString source = storage + QStringLiteral("/k1/source.bin");
@@ -336,41 +371,69 @@ int main(int argc, char** argv)
         return 2;
     const QString curlUpload = dav + QStringLiteral("/userdata/k1/curl-up.bin");
     const QString fmxUpload = dav + QStringLiteral("/userdata/k1/source.bin");
-    std::vector<Round> downloads;
-    std::vector<Round> uploads;
-    for (int r = 0; r < rounds; ++r) {
-        const bool curlFirst = r % 2 == 0;
-        Round down = runRound(
-            curlFirst, localFile,
-            [&] {
-                return viaFmx(fmx, frame, QStringLiteral("GET"),
-                              parameters + QStringLiteral("big.bin"));
-            },
-            curlCopy,
-            [&] {
-                return viaCurl({QStringLiteral("-o"), curlCopy, url + QStringLiteral("big.bin")});
-            });
-        down.intact = fileHash(localFile) == expected && fileHash(curlCopy) == expected;
-        downloads.push_back(down);
+    bool ok = true;
+    for (const Route* route : selected) {
+        std::unique_ptr<ServerProcess> proxy;
+        if (route->type) {
+            proxy = servers.startProxy(route->proxy, QString::fromLatin1(route->user),
+                                       QString::fromLatin1(route->password));
+            if (!proxy)
+                return 2;
+        }
+        TransferServers::useProxy(route->type, proxy ? proxy->port() : 0, route->user,
+                                  route->password);
+        const QStringList viaProxy = curlProxy(*route, proxy ? proxy->port() : 0);
+        // A proxy is only taken for a name it resolves itself: loopback addresses go straight.
+        const QString host =
+            QStringLiteral("http://%1:%2")
+                .arg(proxy ? QStringLiteral("far.example") : QStringLiteral("127.0.0.1"))
+                .arg(server->port());
+        const QString url = host + QStringLiteral("/userdata/k1/");
+        const QString parameters = QStringLiteral("service_host=") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(host)) +
+                                   QStringLiteral("&service_key=k1&resource_name=");
+        std::printf("%s: load average at the start %s\n", qPrintable(pathName(*route)),
+                    loadAverage().constData());
 
-        Round up = runRound(
-            curlFirst, fmxUpload,
-            [&] {
-                return viaFmx(fmx, frame, QStringLiteral("PUT"),
-                              parameters + QStringLiteral("source.bin"));
-            },
-            curlUpload,
-            [&] {
-                return viaCurl({QStringLiteral("-T"), source, url + QStringLiteral("curl-up.bin")});
-            });
-        up.intact = fileHash(fmxUpload) == expected && fileHash(curlUpload) == expected;
-        uploads.push_back(up);
+        // Taking turns within a round and swapping who goes first from one round to the next, so
+        // that load from elsewhere on the machine hits both alike.
+        std::vector<Round> downloads;
+        std::vector<Round> uploads;
+        for (int r = 0; r < rounds; ++r) {
+            const bool curlFirst = r % 2 == 0;
+            Round down = runRound(
+                curlFirst, localFile,
+                [&] {
+                    return viaFmx(fmx, frame, QStringLiteral("GET"),
+                                  parameters + QStringLiteral("big.bin"));
+                },
+                curlCopy,
+                [&] {
+                    return viaCurl(viaProxy + QStringList{QStringLiteral("-o"), curlCopy,
+                                                          url + QStringLiteral("big.bin")});
+                });
+            down.intact = fileHash(localFile) == expected && fileHash(curlCopy) == expected;
+            downloads.push_back(down);
+
+            Round up = runRound(
+                curlFirst, fmxUpload,
+                [&] {
+                    return viaFmx(fmx, frame, QStringLiteral("PUT"),
+                                  parameters + QStringLiteral("source.bin"));
+                },
+                curlUpload,
+                [&] {
+                    return viaCurl(viaProxy + QStringList{QStringLiteral("-T"), source,
+                                                          url + QStringLiteral("curl-up.bin")});
+                });
+            up.intact = fileHash(fmxUpload) == expected && fileHash(curlUpload) == expected;
+            uploads.push_back(up);
+        }
+        const QByteArray name = pathName(*route).toLatin1();
+        ok = report(name.constData(), "download", megabytes, downloads) && ok;
+        ok = report(name.constData(), "upload", megabytes, uploads) && ok;
     }
-    const bool downloadsOk = report("download", megabytes, downloads);
-    const bool uploadsOk = report("upload", megabytes, uploads);
     delete control;
-    server.terminate();
-    server.waitForFinished(5000);
-    // The smoke run checks that both transfers arrive intact; timing is reported, not judged.
-    return downloadsOk && uploadsOk ? 0 : 1;
+    // The smoke run checks that every transfer arrives intact; timing is reported, not judged.
+    return ok ? 0 : 1;
 }

@@ -156,13 +156,13 @@ TEST_P(SyncInteropTls, TransfersOverTls)
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncInterop,
                          ::testing::Combine(::testing::Range(0, webdavCount),
-                                            ::testing::Range(0, SyncServerFixture::routeCount)),
+                                            ::testing::Range(0, routeCount)),
                          SyncServerFixture::caseName);
 
 // lighttpd's TLS module is not installed with it.
 INSTANTIATE_TEST_SUITE_P(Servers, SyncInteropTls,
                          ::testing::Combine(::testing::Range(1, webdavCount),
-                                            ::testing::Range(0, SyncServerFixture::routeCount)),
+                                            ::testing::Range(0, routeCount)),
                          SyncServerFixture::caseName);
 
 }  // namespace

@@ -29,23 +29,6 @@ function listing(xml) {
 }
 )";
 
-struct Route
-{
-    const char* name;
-    const char* type;  // of the proxy setting; null for none
-    bool squid;
-    const char* user;
-    const char* password;
-};
-
-const Route routes[SyncServerFixture::routeCount] = {
-    {"direct", nullptr, false, "", ""},
-    {"squid", "HttpProxy", true, "", ""},
-    {"squid_credentials", "HttpProxy", true, "ann", "s3cret"},
-    {"microsocks", "Socks5Proxy", false, "", ""},
-    {"microsocks_credentials", "Socks5Proxy", false, "bob", "s3cret"},
-};
-
 }  // namespace
 
 const char* SyncServerFixture::routeName(int route)
@@ -75,8 +58,8 @@ void SyncServerFixture::SetUp()
     ASSERT_TRUE(dav) << webdavName(server);
     const Route& route = routes[std::get<1>(GetParam())];
     if (route.type) {
-        proxy = startProxy(route.squid ? Proxy::Squid : Proxy::Microsocks,
-                           QString::fromLatin1(route.user), QString::fromLatin1(route.password));
+        proxy = startProxy(route.proxy, QString::fromLatin1(route.user),
+                           QString::fromLatin1(route.password));
         ASSERT_TRUE(proxy) << route.name;
         useProxy(route.type, proxy->port(), route.user, route.password);
     }

@@ -11,7 +11,6 @@ class SyncServerFixture : public TransferFixture,
                           public ::testing::WithParamInterface<std::tuple<int, int>>
 {
 public:
-    static constexpr int routeCount = 5;
     static const char* routeName(int route);
     static std::string caseName(const ::testing::TestParamInfo<ParamType>& info);
 

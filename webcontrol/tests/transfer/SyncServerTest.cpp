@@ -122,7 +122,7 @@ TEST_P(SyncServer, PageReadsLocalAndRemoteListingsAlike)
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncServer,
                          ::testing::Combine(::testing::Range(0, webdavCount),
-                                            ::testing::Range(0, SyncServerFixture::routeCount)),
+                                            ::testing::Range(0, routeCount)),
                          SyncServerFixture::caseName);
 
 }  // namespace
