@@ -234,6 +234,9 @@ private:
     void stopRequest(int code, const QString& description,
                      void (Framix::*finishing)() = &Framix::finishRequest);
     void dropReplyText();
+    // What the running reply has available, read into memory kept from one piece to the next.
+    const QByteArray& readPiece();
+    QByteArray transferPiece_;
     bool reportingProgress_ = false;
     // Page files: the host's grants as they stand now, and the check every path from the page
     // goes through (a refusal is written to standard error, naming the missing grant).

@@ -323,10 +323,8 @@ size_t CurlReply::writeCallback(char* data, size_t, size_t size, void* reply)
         self->pausedForReader_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (self->bufferStart_ > 0 && self->bufferStart_ == self->buffer_.size()) {
-        self->buffer_.clear();
-        self->bufferStart_ = 0;
-    }
+    if (self->bufferStart_ > 0 && self->bufferStart_ == self->buffer_.size())
+        self->emptyBuffer();
     self->buffer_.append(data, int(size));
     self->received_ += qint64(size);
     self->newData_ = true;
@@ -670,6 +668,15 @@ void CurlReply::close()
     QNetworkReply::close();
 }
 
+// The buffer keeps its memory from one piece to the next: taking fresh memory from the system for
+// every piece of a large download costs more than the transfer itself.
+void CurlReply::emptyBuffer()
+{
+    buffer_.reserve(int(receiveBufferSize));
+    buffer_.resize(0);
+    bufferStart_ = 0;
+}
+
 qint64 CurlReply::bytesAvailable() const
 {
     return buffer_.size() - bufferStart_ + QNetworkReply::bytesAvailable();
@@ -683,10 +690,8 @@ qint64 CurlReply::readData(char* data, qint64 maxSize)
     const int size = int(qMin<qint64>(maxSize, available));
     std::memcpy(data, buffer_.constData() + bufferStart_, size_t(size));
     bufferStart_ += size;
-    if (bufferStart_ == buffer_.size()) {
-        buffer_.clear();
-        bufferStart_ = 0;
-    }
+    if (bufferStart_ == buffer_.size())
+        emptyBuffer();
     // Room again: curl goes on once the reader has returned.
     if (pausedForReader_ && easy_) {
         pausedForReader_ = false;

@@ -79,6 +79,7 @@ private:
     void fail(QNetworkReply::NetworkError code, const QString& text);
     void finish();
     void reportProgress(bool last);
+    void emptyBuffer();
 
     CurlSettings settings_;
     QByteArray verb_;

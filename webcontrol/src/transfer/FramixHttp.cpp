@@ -1,4 +1,6 @@
 // HTTP requests of the script, and what every transfer shares: preparation, errors, SSL, progress.
+#include <climits>
+
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -165,10 +167,21 @@ void Framix::remoteRequestReadyRead()
         dropReplyText();
         return;
     }
-    const QByteArray chunk = currentReply->readAll();
+    const QByteArray& chunk = readPiece();
     kept.append(optionBinary ? chunk : framix::transfer::cString(chunk));
     if (kept.size() > framix::transfer::replyTextLimit)
         dropReplyText();
+}
+
+const QByteArray& Framix::readPiece()
+{
+    // A fresh array for every piece of a large download costs more than the transfer itself.
+    const int available = int(qMin<qint64>(currentReply->bytesAvailable(), INT_MAX / 2));
+    transferPiece_.reserve(available);
+    transferPiece_.resize(available);
+    const qint64 read = currentReply->read(transferPiece_.data(), available);
+    transferPiece_.resize(int(qMax<qint64>(read, 0)));
+    return transferPiece_;
 }
 
 void Framix::dropReplyText()

@@ -308,7 +308,7 @@ void Framix::remoteSyncReadyRead()
 {
     if (!calledByRunningReply(QMetaMethod::fromSignal(&QNetworkReply::readyRead)))
         return;
-    const QByteArray chunk = currentReply->readAll();
+    const QByteArray& chunk = readPiece();
     // An upload's answer is of no use; it is taken only so that the server is not kept waiting.
     if (transfer::isUpload(syncFile))
         return;
