@@ -213,13 +213,21 @@ constexpr long targetGrowthKilobytes = 32 * 1024;
 bool report(const char* path, const char* what, qint64 megabytes, const std::vector<Round>& rounds)
 {
     bool ok = true;
+    // Only rounds where both sides arrived intact are compared: a failed transfer's time says
+    // nothing of the throughput.
     std::vector<double> ratios;
+    std::vector<qint64> fmxTimes;
+    std::vector<qint64> curlTimes;
     long peak = 0;
     for (size_t i = 0; i < rounds.size(); ++i) {
         const Round& round = rounds[i];
         const bool roundOk = round.fmx.ok && round.curl.ok && round.intact;
         ok = ok && roundOk;
-        ratios.push_back(throughputRatio(round));
+        if (roundOk) {
+            ratios.push_back(throughputRatio(round));
+            fmxTimes.push_back(round.fmx.milliseconds);
+            curlTimes.push_back(round.curl.milliseconds);
+        }
         peak = std::max(peak, round.fmx.peakGrowthKilobytes);
         std::printf(
             "%s %s of %lld MB, round %zu (%s first): fmx %lld ms (%.0f MB/s), curl %lld ms "
@@ -229,29 +237,27 @@ bool report(const char* path, const char* what, qint64 megabytes, const std::vec
             round.fmx.milliseconds > 0 ? megabytes * 1000.0 / round.fmx.milliseconds : 0,
             static_cast<long long>(round.curl.milliseconds),
             round.curl.milliseconds > 0 ? megabytes * 1000.0 / round.curl.milliseconds : 0,
-            ratios.back(), round.fmx.peakGrowthKilobytes, roundOk ? "" : " FAILED",
+            throughputRatio(round), round.fmx.peakGrowthKilobytes, roundOk ? "" : " FAILED",
             qPrintable(failure(round)));
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::vector<qint64> fmxTimes;
-    std::vector<qint64> curlTimes;
-    for (const Round& round : rounds) {
-        fmxTimes.push_back(round.fmx.milliseconds);
-        curlTimes.push_back(round.curl.milliseconds);
+    if (fmxTimes.empty()) {
+        std::printf("%s %s: no round where both transfers arrived intact\n", path, what);
+        std::fflush(stdout);
+        return false;
     }
+    std::sort(ratios.begin(), ratios.end());
     const qint64 fmxMedian = median(fmxTimes);
     const qint64 curlMedian = median(curlTimes);
     const double ratio = fmxMedian > 0 ? double(curlMedian) / double(fmxMedian) : 0.0;
     std::printf(
         "%s %s: median times fmx %lld ms, curl %lld ms, throughput ratio of the medians %.2f "
         "(target at least %.2f), median of the rounds' ratios %.2f, highest peak resident "
-        "growth %ld kB (target under %ld kB), %zu rounds, load average now %s: %s\n",
+        "growth %ld kB (target under %ld kB), %zu of %zu rounds intact, load average now %s: "
+        "%s\n",
         path, what, static_cast<long long>(fmxMedian), static_cast<long long>(curlMedian), ratio,
-        targetRatio, ratios[ratios.size() / 2], peak, targetGrowthKilobytes, rounds.size(),
-        loadAverage().constData(),
-        !ok                                                    ? "FAILED"
-        : ratio >= targetRatio && peak < targetGrowthKilobytes ? "targets met"
-                                                               : "target missed");
+        targetRatio, ratios[ratios.size() / 2], peak, targetGrowthKilobytes, fmxTimes.size(),
+        rounds.size(), loadAverage().constData(),
+        ratio >= targetRatio && peak < targetGrowthKilobytes ? "targets met" : "target missed");
     std::fflush(stdout);
     return ok;
 }
