@@ -485,10 +485,12 @@ void CurlReply::transferDone(CURLcode result)
         stopTransfer();
         return;
     }
+    const QNetworkProxy proxy = proxyFor(settings_.managerProxy, url());
     CurlResult outcome;
     outcome.code = result;
     outcome.host = url().host();
-    outcome.proxyHost = proxyFor(settings_.managerProxy, url()).hostName();
+    if (proxy.type() != QNetworkProxy::NoProxy)
+        outcome.proxyHost = proxy.hostName();
     outcome.detail = QString::fromUtf8(errorText_);
     if (outcome.detail.isEmpty())
         outcome.detail = QString::fromUtf8(curl_easy_strerror(result));
@@ -497,8 +499,6 @@ void CurlReply::transferDone(CURLcode result)
     curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &outcome.connectStatus);
     curl_easy_getinfo(easy_, CURLINFO_PROXY_ERROR, &outcome.proxyError);
     curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-    if (proxyFor(settings_.managerProxy, url()).type() == QNetworkProxy::NoProxy)
-        outcome.proxyHost.clear();
     // The multi has let the handle go already.
     curl_easy_cleanup(easy_);
     easy_ = nullptr;
@@ -510,7 +510,7 @@ void CurlReply::transferDone(CURLcode result)
     const bool proxyRefused =
         outcome.connectStatus == 407 || (head_.complete() && head_.status() == 407);
     if (proxyRefused && !proxyAuthNegotiated_ && !outcome.proxyHost.isEmpty() &&
-        !proxyFor(settings_.managerProxy, url()).user().isEmpty()) {
+        !proxy.user().isEmpty()) {
         proxyAuthNegotiated_ = true;
         startHop();
         return;

@@ -57,6 +57,17 @@ function expectError(record, expected) {
     });
 }
 
+// Each record against the expected error of its row, naming the row that fails.
+function expectErrorRows(records, expected) {
+    records.forEach(function (record, i) {
+        try {
+            expectError(record, expected[i]);
+        } catch (e) {
+            throw new Error("row " + i + ": " + e.message);
+        }
+    });
+}
+
 function storagePlace(config, fields) {
     var place = { host: config.dav, key: "k1", path: "docs" };
     Object.keys(fields || {}).forEach(function (name) { place[name] = fields[name]; });
@@ -307,13 +318,7 @@ var cases = {
         ];
         return Promise.all(table.map(function (row) { return outcome(row[0]()); }))
             .then(function (records) {
-                records.forEach(function (record, i) {
-                    try {
-                        expectError(record, table[i][1]);
-                    } catch (e) {
-                        throw new Error("row " + i + ": " + e.message);
-                    }
-                });
+                expectErrorRows(records, table.map(function (row) { return row[1]; }));
             });
     },
 
@@ -333,13 +338,7 @@ var cases = {
         ];
         return Promise.all(table.map(function (row) { return outcome(row[0]); }))
             .then(function (records) {
-                records.forEach(function (record, i) {
-                    try {
-                        expectError(record, table[i][1]);
-                    } catch (e) {
-                        throw new Error("row " + i + ": " + e.message);
-                    }
-                });
+                expectErrorRows(records, table.map(function (row) { return row[1]; }));
                 return client.host("POST", "/app/ControlContext/free-form", { a: 1 });
             }).then(function (reply) {
                 check(JSON.stringify(reply) === "{}", "message: " + JSON.stringify(reply));
@@ -399,13 +398,9 @@ var cases = {
             client.list({ host: "localhost", key: "k\u0000" })
         ];
         return Promise.all(refused.map(outcome)).then(function (records) {
-            records.forEach(function (record, i) {
-                try {
-                    expectError(record, { kind: "usage", message: /NUL/ });
-                } catch (e) {
-                    throw new Error("row " + i + ": " + e.message);
-                }
-            });
+            expectErrorRows(records, refused.map(function () {
+                return { kind: "usage", message: /NUL/ };
+            }));
             // Form fields are percent-encoded: a NUL in one reaches the server whole.
             return client.transfer("POST", config.http + "/echo", { v: "a\u0000b" });
         }).then(function (echo) {
