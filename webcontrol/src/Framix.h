@@ -27,6 +27,7 @@ class QMetaMethod;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class BridgeObject;
+class RequestEntry;
 class QWidget;
 class WebKitView;
 
@@ -185,8 +186,10 @@ private:
     QBuffer* syncRequestBody = nullptr;
     QFile syncFile;
 
-    // What the page sees as "fmx" (a child of the control).
+    // What the page sees as "fmx" (a child of the control), and the object its request members
+    // are called on (a child too).
     BridgeObject* bridge_ = nullptr;
+    RequestEntry* requestEntry_ = nullptr;
 
     // The router's parameters as parsed and the host parameter text, kept from one request to
     // the next so that a host request allocates nothing for them; the map is filled only for the

@@ -6,6 +6,7 @@
 
 #include "BridgeObject.h"
 #include "Framix.h"
+#include "RequestEntry.h"
 #include "WebKitView.h"
 #include "core/PageLocation.h"
 #include "kadrocore/kadro.h"
@@ -15,6 +16,7 @@ Framix::Framix(UserControlHandle* handle, QWidget* parent, const QByteArray& pag
 {
     debug = qEnvironmentVariableIsSet("FMX_DEBUG");
     bridge_ = new BridgeObject(this);
+    requestEntry_ = new RequestEntry(this);
     view = new WebKitView(parent, this);
     view->initializeActions();
     // Qt::WA_NoBackground is the deprecated name of this attribute.
@@ -49,6 +51,27 @@ void Framix::setup()
         return;
     }
     frame->addToJavaScriptWindowObject(QStringLiteral("fmx"), bridge_, QWebFrame::QtOwnership);
+    // "fmx" becomes a plain object that holds the bridge's members, each under its signature (the
+    // names a loop over the bridge sees) and its name alone, with the request members taken from
+    // the small entry object. The engine's methods live only as long as the wrapper they came
+    // from, so "fmx" also keeps both wrappers, under a key no name reaches. The entry is published
+    // under a passing name, taken and removed before any script of the page runs. Where scripts
+    // cannot run, "fmx" stays the bridge.
+    frame->addToJavaScriptWindowObject(QStringLiteral("fmxRequestEntry"), requestEntry_,
+                                       QWebFrame::QtOwnership);
+    frame->evaluateJavaScript(QStringLiteral(
+        "(function (bridge, entry) {"
+        " var fmx = {};"
+        " for (var signature in bridge) {"
+        "  var name = signature.substring(0, signature.indexOf('('));"
+        "  var owner = name === 'ajax' || name === 'ajaxOption' ? entry : bridge;"
+        "  Object.defineProperty(fmx, signature, { value: owner[signature], enumerable: true });"
+        "  Object.defineProperty(fmx, name, { value: owner[name] });"
+        " }"
+        " Object.defineProperty(fmx, Symbol('wrappers'), { value: [bridge, entry] });"
+        " window.fmx = fmx;"
+        "})(window.fmx, window.fmxRequestEntry);"
+        "delete window.fmxRequestEntry;"));
 }
 
 void Framix::load()
