@@ -57,16 +57,25 @@ TEST_F(Publishing, PageCannotReachWhatQObjectAdds)
         inherited << QString::fromLatin1(base.method(index).name())
                   << QString::fromLatin1(base.method(index).methodSignature());
     }
-    for (const QString& name : inherited) {
-        EXPECT_EQ(js(QStringLiteral("typeof fmx[%1]").arg(jsString(name))).toString(),
-                  QStringLiteral("undefined"))
-            << name.toStdString();
-        // Calling it fails in the page; nothing reaches the control.
-        EXPECT_EQ(js(QStringLiteral("try { fmx[%1](); 'called' } catch (e) { 'refused' }")
-                         .arg(jsString(name)))
-                      .toString(),
-                  QStringLiteral("refused"))
-            << name.toStdString();
+    // fmx itself, and the engine's wrappers it keeps out of sight of names, which a page can
+    // still reach through the object's symbols.
+    js("var held = []; Object.getOwnPropertySymbols(fmx).forEach(function (key) {"
+       " held = held.concat(fmx[key]); })");
+    ASSERT_EQ(js("held.length").toInt(), 2);
+    for (const QString& holder :
+         {QStringLiteral("fmx"), QStringLiteral("held[0]"), QStringLiteral("held[1]")}) {
+        for (const QString& name : inherited) {
+            const QString member = QStringLiteral("%1[%2]").arg(holder, jsString(name));
+            EXPECT_EQ(js(QStringLiteral("typeof ") + member).toString(),
+                      QStringLiteral("undefined"))
+                << member.toStdString();
+            // Calling it fails in the page; nothing reaches the control.
+            EXPECT_EQ(
+                js(QStringLiteral("try { %1(); 'called' } catch (e) { 'refused' }").arg(member))
+                    .toString(),
+                QStringLiteral("refused"))
+                << member.toStdString();
+        }
     }
     // The page's own signal connections (the page connected four) are no members either.
     EXPECT_EQ(js("typeof fmx['']").toString(), QStringLiteral("undefined"));
@@ -80,6 +89,38 @@ TEST_F(Publishing, PageCannotReachWhatQObjectAdds)
     js("log = []; fmx.syncronizeData(true)");
     EXPECT_EQ(log(), QStringList({"reset"}));
     // The host destroys the control once, in TearDown, with the page's connections in place.
+}
+
+TEST_F(Publishing, MembersKeepWorkingAfterTheEngineCollectsGarbage)
+{
+    kadro::Property::registerHandler(
+        "Echo::*", [](kadro::Property&, const kadro::String& expression) { return expression; });
+    createControl();
+    ASSERT_TRUE(fillAndWait());
+    // The engine frees a wrapper no script value refers to, and with it the methods taken from
+    // it: only fmx holds them once the page has started.
+    js("var junk; for (var i = 0; i < 400000; i++) junk = { n: [i, i + 1], s: 'x' + i }");
+
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } calls[] = {
+        {"fmx.ajax('GET', '/app/Echo/get', '', '')", "Echo::getAction"},
+        {"fmx['ajax(QString,QString,QString,QString)']('GET', '/app/Echo/open', '', '')",
+         "Echo::openAction"},
+        {"fmx.ajaxOption('clear', '')", "{}"},
+        {"fmx['ajaxOption(QString,QString)']('header', 'no colon')",
+         "{\"error\":\"bad header format, use name: value\"}"},
+        {"typeof fmx.currentLanguage()", "string"},
+        {"fmx.isVisible() === true || fmx.isVisible() === false", "true"},
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(js(QString::fromLatin1(c.call)).toString(), QString::fromLatin1(c.result))
+            << c.call;
+    // The page's signal connections, made while it loaded, still deliver.
+    js("log = []; fmx.syncronizeData(true)");
+    EXPECT_EQ(log(), QStringList({"reset"}));
 }
 
 TEST_F(Publishing, EveryNewDocumentOfTheMainFrameGetsFmxAgain)
