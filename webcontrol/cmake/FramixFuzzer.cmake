@@ -4,7 +4,7 @@
 function(framix_add_fuzzer target test_name labels harness)
     add_executable(${target} ${harness} ${ARGN})
     target_include_directories(${target} PRIVATE ${FRAMIX_INCLUDE_ROOT})
-    target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Network CURL::libcurl)
+    target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Network framix_curl_headers)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus)

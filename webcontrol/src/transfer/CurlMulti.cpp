@@ -4,24 +4,13 @@
 
 namespace framix::transfer {
 
-namespace {
-
-CURLM* newMulti()
+CurlMulti::CurlMulti(const CurlLibrary& curl, QObject* parent)
+    : QObject(parent), curl_(curl), multi_(curl.multiInit())
 {
-    // Once for the process, before the first handle: curl would do it unasked, but not safely.
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(initialised);
-    return curl_multi_init();
-}
-
-}  // namespace
-
-CurlMulti::CurlMulti(QObject* parent) : QObject(parent), multi_(newMulti())
-{
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::socketCallback);
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    curl_.multiSetopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::socketCallback);
+    curl_.multiSetopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_.multiSetopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
+    curl_.multiSetopt(multi_, CURLMOPT_TIMERDATA, this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -29,8 +18,8 @@ CurlMulti::CurlMulti(QObject* parent) : QObject(parent), multi_(newMulti())
 CurlMulti::~CurlMulti()
 {
     for (auto owner = owners_.cbegin(); owner != owners_.cend(); ++owner)
-        curl_multi_remove_handle(multi_, owner.key());
-    curl_multi_cleanup(multi_);
+        curl_.multiRemoveHandle(multi_, owner.key());
+    curl_.multiCleanup(multi_);
     for (const Watch& watch : qAsConst(watches_)) {
         delete watch.read;
         delete watch.write;
@@ -40,14 +29,14 @@ CurlMulti::~CurlMulti()
 void CurlMulti::add(CURL* easy, CurlTransfer* owner)
 {
     owners_.insert(easy, owner);
-    curl_multi_add_handle(multi_, easy);
+    curl_.multiAddHandle(multi_, easy);
 }
 
 void CurlMulti::remove(CURL* easy)
 {
     if (CurlTransfer* owner = owners_.take(easy))
         due_.removeAll(owner);
-    curl_multi_remove_handle(multi_, easy);
+    curl_.multiRemoveHandle(multi_, easy);
 }
 
 void CurlMulti::markForReport(CurlTransfer* owner)
@@ -63,7 +52,7 @@ void CurlMulti::resume(CURL* easy)
         [this, easy] {
             if (!owners_.contains(easy))
                 return;
-            curl_easy_pause(easy, CURLPAUSE_CONT);
+            curl_.easyPause(easy, CURLPAUSE_CONT);
             afterAction();
         },
         Qt::QueuedConnection);
@@ -123,7 +112,7 @@ void CurlMulti::watch(curl_socket_t socket, int what)
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(multi_, socket, events, &running);
+    curl_.multiSocketAction(multi_, socket, events, &running);
     afterAction();
 }
 
@@ -134,13 +123,13 @@ void CurlMulti::afterAction()
     while (!due_.isEmpty())
         due_.takeFirst()->report();
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl_.multiInfoRead(multi_, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL* easy = message->easy_handle;
         const CURLcode result = message->data.result;
         CurlTransfer* owner = owners_.take(easy);
-        curl_multi_remove_handle(multi_, easy);
+        curl_.multiRemoveHandle(multi_, easy);
         if (owner) {
             due_.removeAll(owner);
             owner->report();

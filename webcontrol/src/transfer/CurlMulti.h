@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "transfer/CurlLibrary.h"
+
 class QSocketNotifier;
 
 namespace framix::transfer {
@@ -31,7 +33,8 @@ class CurlMulti : public QObject
     Q_OBJECT
 
 public:
-    explicit CurlMulti(QObject* parent = nullptr);
+    // `curl` is loaded and outlives the multi.
+    explicit CurlMulti(const CurlLibrary& curl, QObject* parent = nullptr);
     ~CurlMulti() override;
 
     void add(CURL* easy, CurlTransfer* owner);
@@ -41,6 +44,8 @@ public:
     void markForReport(CurlTransfer* owner);
     // Lets curl continue a transfer that an owner paused, once the event loop has its turn.
     void resume(CURL* easy);
+
+    const CurlLibrary& library() const { return curl_; }
 
 private:
     struct Watch
@@ -55,6 +60,7 @@ private:
     void act(curl_socket_t socket, int events);
     void afterAction();
 
+    const CurlLibrary& curl_;
     CURLM* multi_;
     QTimer timer_;
     QHash<curl_socket_t, Watch> watches_;

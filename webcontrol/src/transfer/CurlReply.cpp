@@ -130,17 +130,23 @@ void CurlReply::stopTransfer()
     if (easy_) {
         if (settings_.multi)
             settings_.multi->remove(easy_);
-        curl_easy_cleanup(easy_);
+        curl().easyCleanup(easy_);
         easy_ = nullptr;
     }
-    curl_slist_free_all(headers_);
-    headers_ = nullptr;
+    if (headers_) {
+        curl().slistFreeAll(headers_);
+        headers_ = nullptr;
+    }
 }
 
 void CurlReply::startHop()
 {
-    if (isFinished() || !settings_.multi)
+    if (isFinished())
         return;
+    if (!settings_.multi) {
+        fail(QNetworkReply::UnknownNetworkError, settings_.unavailable);
+        return;
+    }
     const QString scheme = url().scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         fail(QNetworkReply::ProtocolUnknownError,
@@ -164,7 +170,7 @@ void CurlReply::startHop()
     for (const QByteArray& name : rawHeaderList())
         setRawHeader(name, QByteArray());
 
-    easy_ = curl_easy_init();
+    easy_ = curl().easyInit();
     setOptions();
     sinceActivity_.start();
     if (timeouts_.idle > 0)
@@ -175,90 +181,91 @@ void CurlReply::startHop()
 void CurlReply::setOptions()
 {
     CURL* easy = easy_;
-    curl_easy_setopt(easy, CURLOPT_URL, url().toEncoded().constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    const auto setopt = curl().easySetopt;
+    setopt(easy, CURLOPT_URL, url().toEncoded().constData());
+    setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // As the network library speaks: HTTP/2 servers cut a stream they answered early, which curl
     // takes for a broken connection.
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlReply::headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlReply::writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, sendBufferSize);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts_.connect) * 1000);
+    setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
+    setopt(easy, CURLOPT_HEADERFUNCTION, &CurlReply::headerCallback);
+    setopt(easy, CURLOPT_HEADERDATA, this);
+    setopt(easy, CURLOPT_WRITEFUNCTION, &CurlReply::writeCallback);
+    setopt(easy, CURLOPT_WRITEDATA, this);
+    setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, sendBufferSize);
+    setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts_.connect) * 1000);
 
     if (body_) {
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &CurlReply::readCallback);
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &CurlReply::seekCallback);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+        setopt(easy, CURLOPT_READFUNCTION, &CurlReply::readCallback);
+        setopt(easy, CURLOPT_READDATA, this);
+        setopt(easy, CURLOPT_SEEKFUNCTION, &CurlReply::seekCallback);
+        setopt(easy, CURLOPT_SEEKDATA, this);
     }
     if (verb_ == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (verb_ == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (verb_ == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        setopt(easy, CURLOPT_POST, 1L);
         if (body_)
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize_));
+            setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize_));
         else
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+            setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
     } else {
         if (body_) {
-            curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bodySize_));
+            setopt(easy, CURLOPT_UPLOAD, 1L);
+            setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bodySize_));
         }
         if (verb_ != "PUT")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb_.constData());
+            setopt(easy, CURLOPT_CUSTOMREQUEST, verb_.constData());
     }
 
     headers_ = requestHeaders();
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+    setopt(easy, CURLOPT_HTTPHEADER, headers_);
     // A page that asks for an encoding itself gets the bytes as they come; otherwise the reply
     // is decoded, as the network library does.
     if (request().hasRawHeader("Accept-Encoding"))
-        curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     else
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
 
     const QNetworkProxy proxy = proxyFor(settings_.managerProxy, url());
-    curl_easy_setopt(easy, CURLOPT_PROXY, curlProxyAddress(proxy).constData());
+    setopt(easy, CURLOPT_PROXY, curlProxyAddress(proxy).constData());
     if (!proxy.user().isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+        setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+        setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
         // Basic goes with the first request, so that an upload is not sent twice, or refused
         // half-way and sent again; a proxy that wants another scheme gets a second round.
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH,
-                         proxyAuthNegotiated_ ? CURLAUTH_ANY : CURLAUTH_BASIC);
+        setopt(easy, CURLOPT_PROXYAUTH, proxyAuthNegotiated_ ? CURLAUTH_ANY : CURLAUTH_BASIC);
     }
 
     if (url().scheme() == QLatin1String("https")) {
         if (!settings_.trustedAuthorities.isEmpty()) {
             curl_blob authorities{const_cast<char*>(settings_.trustedAuthorities.constData()),
                                   size_t(settings_.trustedAuthorities.size()), CURL_BLOB_COPY};
-            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &authorities);
+            setopt(easy, CURLOPT_CAINFO_BLOB, &authorities);
         }
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &watchTlsEnd);
+        setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &watchTlsEnd);
         if (ignoreAllSslErrors_) {
             // Checked by the control once connected, to tell the page what was waived. A
             // connection let through unchecked serves this transfer only.
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-            curl_easy_setopt(easy, CURLOPT_CERTINFO, 1L);
-            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-            curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+            setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+            setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+            setopt(easy, CURLOPT_CERTINFO, 1L);
+            setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         }
     }
 }
 
 struct curl_slist* CurlReply::requestHeaders() const
 {
+    const auto append = curl().slistAppend;
     struct curl_slist* list = nullptr;
     const QNetworkRequest sent = request();
     bool cookieGiven = false;
@@ -272,7 +279,7 @@ struct curl_slist* CurlReply::requestHeaders() const
         cookieGiven = cookieGiven || is(name, "Cookie");
         // An empty value would make curl leave the field out altogether.
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
-        list = curl_slist_append(list, line.constData());
+        list = append(list, line.constData());
     }
     // Cookies do not follow a redirect to another server either, not even that server's own.
     if (!cookieGiven && !crossedOrigin_ && settings_.cookieJar) {
@@ -283,10 +290,10 @@ struct curl_slist* CurlReply::requestHeaders() const
             cookies += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
         }
         if (!cookies.isEmpty())
-            list = curl_slist_append(list, ("Cookie: " + cookies).constData());
+            list = append(list, ("Cookie: " + cookies).constData());
     }
     // Some servers store an empty file when asked to confirm before the body.
-    list = curl_slist_append(list, "Expect:");
+    list = append(list, "Expect:");
     return list;
 }
 
@@ -303,8 +310,10 @@ size_t CurlReply::headerCallback(char* data, size_t, size_t size, void* reply)
     if (!wasComplete && self->head_.complete()) {
         ++self->headsComplete_;
         // The connection may be gone by the time the transfer is done.
-        if (self->url().scheme() == QLatin1String("https"))
-            self->tlsEnded_ = tlsEndFlag(self->easy_);
+        curl_tlssessioninfo* session = nullptr;
+        if (self->url().scheme() == QLatin1String("https") &&
+            self->curl().easyGetinfo(self->easy_, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK)
+            self->tlsEnded_ = tlsEndFlag(session);
         self->settings_.multi->markForReport(self);
     }
     return size;
@@ -429,7 +438,7 @@ void CurlReply::checkWaivedCertificate()
         return;
     certificateChecked_ = true;
     curl_certinfo* certificates = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_CERTINFO, &certificates) != CURLE_OK || !certificates)
+    if (curl().easyGetinfo(easy_, CURLINFO_CERTINFO, &certificates) != CURLE_OK || !certificates)
         return;
     QList<QSslCertificate> chain;
     for (int i = 0; i < certificates->num_of_certs; ++i) {
@@ -493,14 +502,14 @@ void CurlReply::transferDone(CURLcode result)
         outcome.proxyHost = proxy.hostName();
     outcome.detail = QString::fromUtf8(errorText_);
     if (outcome.detail.isEmpty())
-        outcome.detail = QString::fromUtf8(curl_easy_strerror(result));
+        outcome.detail = QString::fromUtf8(curl().easyStrerror(result));
     long verifyResult = 0;
-    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &outcome.osError);
-    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &outcome.connectStatus);
-    curl_easy_getinfo(easy_, CURLINFO_PROXY_ERROR, &outcome.proxyError);
-    curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    curl().easyGetinfo(easy_, CURLINFO_OS_ERRNO, &outcome.osError);
+    curl().easyGetinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &outcome.connectStatus);
+    curl().easyGetinfo(easy_, CURLINFO_PROXY_ERROR, &outcome.proxyError);
+    curl().easyGetinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     // The multi has let the handle go already.
-    curl_easy_cleanup(easy_);
+    curl().easyCleanup(easy_);
     easy_ = nullptr;
     stopTransfer();
     if (failure_) {
@@ -605,7 +614,7 @@ void CurlReply::checkIdle()
     const qint64 limit = qint64(timeouts_.idle) * 1000;
     curl_off_t connected = 0;
     if (easy_)
-        curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &connected);
+        curl().easyGetinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &connected);
     // Connecting has a time-out of its own.
     const qint64 idle = sinceActivity_.elapsed();
     if (easy_ && connected == 0) {

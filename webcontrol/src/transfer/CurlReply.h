@@ -28,7 +28,8 @@ namespace framix::transfer {
 // What a reply takes from its manager.
 struct CurlSettings
 {
-    CurlMulti* multi = nullptr;
+    CurlMulti* multi = nullptr;  // null when libcurl cannot be used
+    QString unavailable;         // why not, then
     QNetworkProxy managerProxy;
     QPointer<QNetworkCookieJar> cookieJar;
     QByteArray trustedAuthorities;  // PEM; empty for the TLS library's own set
@@ -65,6 +66,7 @@ private:
     static size_t readCallback(char* data, size_t, size_t size, void* reply);
     static int seekCallback(void* reply, curl_off_t offset, int origin);
 
+    const CurlLibrary& curl() const { return settings_.multi->library(); }
     void startHop();
     void setOptions();
     struct curl_slist* requestHeaders() const;

@@ -13,8 +13,8 @@ namespace framix::transfer {
 // Set as CURLOPT_SSL_CTX_FUNCTION: prepares each new connection to be watched.
 CURLcode watchTlsEnd(CURL* easy, void* tlsContext, void*);
 
-// For the connection `easy` uses now, a flag that turns true once the server's closing alert has
-// come; null where the TLS library cannot tell.
-std::shared_ptr<bool> tlsEndFlag(CURL* easy);
+// For the connection of `session` (CURLINFO_TLS_SSL_PTR), a flag that turns true once the server's
+// closing alert has come; null where the TLS library cannot tell.
+std::shared_ptr<bool> tlsEndFlag(const curl_tlssessioninfo* session);
 
 }  // namespace framix::transfer

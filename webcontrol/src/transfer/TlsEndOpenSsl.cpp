@@ -39,11 +39,9 @@ CURLcode watchTlsEnd(CURL*, void* tlsContext, void*)
     return CURLE_OK;
 }
 
-std::shared_ptr<bool> tlsEndFlag(CURL* easy)
+std::shared_ptr<bool> tlsEndFlag(const curl_tlssessioninfo* session)
 {
-    curl_tlssessioninfo* session = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || !session ||
-        session->backend != CURLSSLBACKEND_OPENSSL || !session->internals)
+    if (!session || session->backend != CURLSSLBACKEND_OPENSSL || !session->internals)
         return nullptr;
     auto* ssl = static_cast<SSL*>(session->internals);
     auto* flag = static_cast<Flag*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), flagIndex()));

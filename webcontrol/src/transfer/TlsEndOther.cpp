@@ -9,7 +9,7 @@ CURLcode watchTlsEnd(CURL*, void*, void*)
     return CURLE_OK;
 }
 
-std::shared_ptr<bool> tlsEndFlag(CURL*)
+std::shared_ptr<bool> tlsEndFlag(const curl_tlssessioninfo*)
 {
     return nullptr;
 }

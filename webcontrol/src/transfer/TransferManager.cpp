@@ -2,13 +2,16 @@
 
 #include <QSslConfiguration>
 
+#include "transfer/CurlLibrary.h"
 #include "transfer/CurlMulti.h"
 #include "transfer/CurlReply.h"
 
 namespace framix::transfer {
 
-TransferManager::TransferManager(QObject* parent)
-    : QNetworkAccessManager(parent), multi_(new CurlMulti(this))
+TransferManager::TransferManager(QObject* parent) : TransferManager(&CurlLibrary::system, parent) {}
+
+TransferManager::TransferManager(CurlOpener openCurl, QObject* parent)
+    : QNetworkAccessManager(parent), openCurl_(openCurl)
 {
 }
 
@@ -34,6 +37,18 @@ QByteArray TransferManager::trustedAuthorities()
     return authoritiesPem_;
 }
 
+CurlMulti* TransferManager::multi()
+{
+    if (!multi_) {
+        const CurlLibrary& curl = openCurl_();
+        if (curl.isLoaded())
+            multi_ = new CurlMulti(curl, this);
+        else
+            curlUnavailable_ = curl.errorString();
+    }
+    return multi_;
+}
+
 QNetworkReply* TransferManager::createRequest(Operation operation, const QNetworkRequest& request,
                                               QIODevice* outgoingData)
 {
@@ -41,7 +56,8 @@ QNetworkReply* TransferManager::createRequest(Operation operation, const QNetwor
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return QNetworkAccessManager::createRequest(operation, request, outgoingData);
     CurlSettings settings;
-    settings.multi = multi_;
+    settings.multi = multi();
+    settings.unavailable = curlUnavailable_;
     settings.managerProxy = proxy();
     settings.cookieJar = cookieJar();
     // Also for http: a redirect may lead to https.
