@@ -41,6 +41,22 @@ TEST_F(Publishing, PageSeesTheControlsOwnMembersOnly)
     own.sort();
     seen.sort();
     EXPECT_EQ(seen, own);
+
+    // A page cannot replace a member by accident: plain code leaves it, strict code is refused.
+    for (const char* member :
+         {"ajax", "ajaxOption", "print", "ajaxSuccess", "ajax(QString,QString,QString,QString)"}) {
+        const QString name = jsString(QString::fromLatin1(member));
+        js(QStringLiteral("fmx[%1] = null").arg(name));
+        EXPECT_EQ(js(QStringLiteral("typeof fmx[%1]").arg(name)).toString(),
+                  QStringLiteral("function"))
+            << member;
+        EXPECT_EQ(js(QStringLiteral("(function () { 'use strict'; try { fmx[%1] = null; "
+                                    "return 'assigned'; } catch (e) { return 'refused'; } })()")
+                         .arg(name))
+                      .toString(),
+                  QStringLiteral("refused"))
+            << member;
+    }
 }
 
 TEST_F(Publishing, PageCannotReachWhatQObjectAdds)
