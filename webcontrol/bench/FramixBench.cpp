@@ -17,6 +17,7 @@
 #include <QWebPage>
 #include <QWebView>
 
+#include "BenchFigures.h"
 #include "Framix.h"
 #include "kadrocore/kadro.h"
 #include "kadroform/UserControl.h"
@@ -43,9 +44,9 @@ public:
     }
 };
 
-// The same echo on an object with as many script members as fmx: the bridge looks a method up
-// by scanning every member of the object on each call, so this isolates the control's own work
-// from the engine's cost of a large object.
+// The same echo on an object with 49 script members: the engine looks a method up by scanning
+// every member of the called object on each call, which is what fmx's request members are kept
+// apart from the bridge's other members for.
 class PaddedEcho : public Echo
 {
     Q_OBJECT
@@ -125,14 +126,6 @@ long residentKilobytes()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
-}
-
-template <class T>
-T median(QVector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Milliseconds for n calls of the script function.

@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "ProcessTreeMemory.h"
 
 namespace {
@@ -52,24 +53,9 @@ struct Measurement
     int processes = 0;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double megabytes(long long kilobytes)
 {
     return kilobytes / 1024.0;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 // An Xvfb for one start: nothing else draws on it, and it picks a free display number itself and
@@ -275,7 +261,7 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("product: %s; load average before: %s\n", product.toLocal8Bit().constData(),
-                loadAverage().toLatin1().constData());
+                loadAverage().constData());
 
     std::vector<double> demoMs, bareMs, demoKb, bareKb, timeRatios, memoryRatios;
     std::set<treememory::Counting> countings;
@@ -327,6 +313,6 @@ int main(int argc, char* argv[])
         std::printf("memory %d s after the ready line: %s\n", settleMs / 1000,
                     treememory::countingName(counting));
     }
-    std::printf("load average after: %s\n", loadAverage().toLatin1().constData());
+    std::printf("load average after: %s\n", loadAverage().constData());
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <QWebPage>
 #include <QWebView>
 
+#include "BenchFigures.h"
 #include "Framix.h"
 #include "TransferServers.h"
 #include "kadrocore/kadro.h"
@@ -180,7 +181,8 @@ Round runRound(bool curlFirst, const QString& fmxOutput, Fmx viaControl, const Q
     return round;
 }
 
-qint64 median(std::vector<qint64> values)
+// With an even count of rounds, the higher of the two middle times.
+qint64 upperMedian(std::vector<qint64> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -198,13 +200,6 @@ QString failure(const Round& round)
     return what.isEmpty()
                ? QString()
                : QStringLiteral(" (") + what.join(QStringLiteral("; ")) + QLatin1Char(')');
-}
-
-QByteArray loadAverage()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ')
-                                          : QByteArray("unknown");
 }
 
 constexpr double targetRatio = 0.9;
@@ -246,8 +241,8 @@ bool report(const char* path, const char* what, qint64 megabytes, const std::vec
         return false;
     }
     std::sort(ratios.begin(), ratios.end());
-    const qint64 fmxMedian = median(fmxTimes);
-    const qint64 curlMedian = median(curlTimes);
+    const qint64 fmxMedian = upperMedian(fmxTimes);
+    const qint64 curlMedian = upperMedian(curlTimes);
     const double ratio = fmxMedian > 0 ? double(curlMedian) / double(fmxMedian) : 0.0;
     std::printf(
         "%s %s: median times fmx %lld ms, curl %lld ms, throughput ratio of the medians %.2f "

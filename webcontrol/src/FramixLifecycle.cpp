@@ -64,7 +64,7 @@ void Framix::setup()
         " var fmx = {};"
         " for (var signature in bridge) {"
         "  var name = signature.substring(0, signature.indexOf('('));"
-        "  var owner = name === 'ajax' || name === 'ajaxOption' ? entry : bridge;"
+        "  var owner = signature in entry ? entry : bridge;"
         "  Object.defineProperty(fmx, signature, { value: owner[signature], enumerable: true });"
         "  Object.defineProperty(fmx, name, { value: owner[name] });"
         " }"
